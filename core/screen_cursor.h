@@ -1,0 +1,29 @@
+// The screen cursor: one pointer shape for all the program's windows at once.
+// Setting it to crHourGlass shows the hourglass over every window; crDefault
+// lets each window show its own pointer again. Reading gives the last value set.
+#pragma once
+
+namespace gs {
+
+enum TCursor : int {
+  crDefault = 0,
+  crHourGlass = -11,
+};
+
+TCursor ScreenCursor();
+void SetScreenCursor(TCursor cursor);
+
+// Sets the cursor for a scope and puts back the one it found, also when the
+// scope is left by an exception.
+class ScopedScreenCursor {
+ public:
+  explicit ScopedScreenCursor(TCursor cursor) : saved_(ScreenCursor()) { SetScreenCursor(cursor); }
+  ~ScopedScreenCursor() { SetScreenCursor(saved_); }
+  ScopedScreenCursor(const ScopedScreenCursor&) = delete;
+  ScopedScreenCursor& operator=(const ScopedScreenCursor&) = delete;
+
+ private:
+  TCursor saved_;
+};
+
+}  // namespace gs
