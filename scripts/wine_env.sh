@@ -36,8 +36,12 @@ if [ -z "${DISPLAY:-}" ] || [ -n "${GS_FORCE_XVFB:-}" ]; then
   gs_start_xvfb
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.game-starter-ready" ]; then
   mkdir -p "$WINEPREFIX"
   "$WINE" wineboot --init >/dev/null 2>&1
+  # Wine draws the window frames itself, so that screenshots under Xvfb
+  # (which has no window manager) show caption and borders.
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   /usr/lib/wine/wineserver -w
+  touch "$WINEPREFIX/.game-starter-ready"
 fi
