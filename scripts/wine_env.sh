@@ -23,8 +23,8 @@ gs_start_xvfb() {
       sleep 0.1
     done
     if kill -0 $GS_XVFB_PID 2>/dev/null; then
-      export DISPLAY=:$display
-      trap 'kill $GS_XVFB_PID 2>/dev/null' EXIT
+      export DISPLAY=:$display GS_OWN_XVFB=:$display
+      trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $GS_XVFB_PID 2>/dev/null' EXIT
       return 0
     fi
   done
@@ -32,7 +32,8 @@ gs_start_xvfb() {
   return 1
 }
 
-if [ -z "${DISPLAY:-}" ] || [ -n "${GS_FORCE_XVFB:-}" ]; then
+# A shell that sources this again under one that started Xvfb keeps that one.
+if [ -z "${DISPLAY:-}" ] || { [ -n "${GS_FORCE_XVFB:-}" ] && [ -z "${GS_OWN_XVFB:-}" ]; }; then
   gs_start_xvfb
 fi
 
