@@ -34,3 +34,13 @@ def start_program(driver, tmp_path):
     yield start
     for program in started:
         program.stop()
+
+
+@pytest.fixture
+def server():
+    """The scripted update server on the program's built-in base address."""
+    from scripted_server import ScriptedServer
+
+    scripted = ScriptedServer(port=50080)
+    yield scripted
+    scripted.stop()

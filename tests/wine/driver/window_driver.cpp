@@ -162,7 +162,8 @@ std::string Run(const std::string& line) {
     return "true";
   }
   if (command == "focus") {
-    GUITHREADINFO info{sizeof(info)};
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
     GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
     return Handle(info.hwndFocus);
   }
