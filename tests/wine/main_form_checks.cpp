@@ -85,7 +85,9 @@ TEST_F(MainFormTest, AddStatusWritesOneStampedLinePerCall) {
     stamps.push_back(stamp_text);
   }
   // Calls within one second share the stamp; the lines keep the call order.
-  if (before.wSecond == after.wSecond && before.wMinute == after.wMinute) EXPECT_EQ(stamps[1], stamps[2]);
+  if (before.wSecond == after.wSecond && before.wMinute == after.wMinute) {
+    EXPECT_EQ(stamps[1], stamps[2]);
+  }
 }
 
 // Closes the first message box of this process that appears within a few
