@@ -35,7 +35,6 @@ TEST(DialogsToldToEndTest, QuitMessageWhileUpClosesTheConfirmation) {
   EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
 
-// A driver that only waits: if a dialog stayed up, it would close it and say so.
 struct TCase {
   const char* name;
   const wchar_t* caption;
