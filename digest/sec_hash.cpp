@@ -56,11 +56,16 @@ void TSecHash::TransformBlock() {
   for (int t = 16; t < 80; ++t) {
     FSchedule[t] = RotateLeft(FSchedule[t - 3] ^ FSchedule[t - 8] ^ FSchedule[t - 14] ^ FSchedule[t - 16], 1);
   }
+  // Unrolled, the working variables stay in registers throughout.
+#pragma GCC unroll 20
   for (int t = 0; t < 20; ++t) RoundStep(t, (FWork[B] & FWork[C]) | (~FWork[B] & FWork[D]));
+#pragma GCC unroll 20
   for (int t = 20; t < 40; ++t) RoundStep(t, FWork[B] ^ FWork[C] ^ FWork[D]);
+#pragma GCC unroll 20
   for (int t = 40; t < 60; ++t) {
     RoundStep(t, (FWork[B] & FWork[C]) | (FWork[B] & FWork[D]) | (FWork[C] & FWork[D]));
   }
+#pragma GCC unroll 20
   for (int t = 60; t < 80; ++t) RoundStep(t, FWork[B] ^ FWork[C] ^ FWork[D]);
   for (int i = 0; i < 5; ++i) FHash[i] += FWork[i];
 }

@@ -22,9 +22,11 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
   // Files a test made read-only must become writable again to be removed.
+  // Nothing may throw here.
   std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+  std::filesystem::recursive_directory_iterator entry(path_, ignored);
+  for (; !ignored && entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
+    std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
   }
   std::filesystem::remove_all(path_, ignored);

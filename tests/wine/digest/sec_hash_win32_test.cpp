@@ -115,7 +115,12 @@ TEST_F(SecHashWin32Test, PathsLongerThan259Characters) {
     ASSERT_GT(c.path.size(), 259u);
     EXPECT_EQ(DigestOrError(c.path), c.expected);
   }
-  std::filesystem::remove_all(L"\\\\?\\" + folder_.Path().wstring() + L"\\" + std::wstring(100, L'd'));
+  // The temporary folder's own clean-up cannot reach names this long.
+  EXPECT_TRUE(DeleteFileW((L"\\\\?\\" + name).c_str()));
+  for (std::wstring level = folder; level.size() > folder_.Path().wstring().size();
+       level.resize(level.rfind(L'\\'))) {
+    EXPECT_TRUE(RemoveDirectoryW((L"\\\\?\\" + level).c_str()));
+  }
 }
 
 TEST_F(SecHashWin32Test, NamesWindowsRejectsAreNotFound) {
