@@ -23,8 +23,8 @@ gs_start_xvfb() {
       sleep 0.1
     done
     if kill -0 $GS_XVFB_PID 2>/dev/null; then
-      export DISPLAY=:$display
-      trap 'kill $GS_XVFB_PID 2>/dev/null' EXIT
+      export DISPLAY=:$display GS_OWN_XVFB=:$display
+      trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $GS_XVFB_PID 2>/dev/null' EXIT
       return 0
     fi
   done
@@ -32,12 +32,17 @@ gs_start_xvfb() {
   return 1
 }
 
-if [ -z "${DISPLAY:-}" ] || [ -n "${GS_FORCE_XVFB:-}" ]; then
+# A shell that sources this again under one that started Xvfb keeps that one.
+if [ -z "${DISPLAY:-}" ] || { [ -n "${GS_FORCE_XVFB:-}" ] && [ -z "${GS_OWN_XVFB:-}" ]; }; then
   gs_start_xvfb
 fi
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.game-starter-ready" ]; then
   mkdir -p "$WINEPREFIX"
   "$WINE" wineboot --init >/dev/null 2>&1
+  # Wine draws the window frames itself, so that screenshots under Xvfb
+  # (which has no window manager) show caption and borders.
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   /usr/lib/wine/wineserver -w
+  touch "$WINEPREFIX/.game-starter-ready"
 fi

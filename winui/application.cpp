@@ -64,7 +64,10 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::Run() {
-  if (main_form_) ShowWindow(main_form_, SW_SHOW);
+  if (main_form_) {
+    ShowWindow(main_form_, SW_SHOW);
+    SetForegroundWindow(main_form_);
+  }
   while (!terminated_) {
     if (!ProcessMessage()) WaitMessage();
   }

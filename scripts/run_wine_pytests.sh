@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs the tests that drive the Windows program under Wine.
+set -euo pipefail
+GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$GS_ROOT/scripts/wine_env.sh"
+cd "$GS_ROOT/tests/wine"
+exec /usr/bin/python3 -m pytest -q -p no:cacheprovider "$@"

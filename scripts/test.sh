@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Every test, on a fresh Debian machine as root: installs what is missing,
+# builds the native tree and both Windows trees, runs the native unit tests
+# (with AddressSanitizer and UndefinedBehaviorSanitizer), checks the Windows
+# executables' imports, then runs the Windows test programs and the tests
+# that drive the real window under Wine.
+set -euo pipefail
+GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$GS_ROOT"
+
+scripts/install_deps.sh
+
+scripts/build.sh native
+ctest --test-dir build/native --output-on-failure -j2
+
+scripts/build.sh win64
+scripts/build.sh win32
+scripts/check_imports.sh build/win64/app/game_starter.exe build/win32/app/game_starter.exe
+
+# One private X display and one Wine prefix for all the Wine tests.
+export GS_FORCE_XVFB=${GS_FORCE_XVFB:-1}
+source scripts/wine_env.sh
+scripts/run_wine_gtests.sh
+scripts/run_wine_pytests.sh
+echo "all tests passed"

@@ -1,0 +1,86 @@
+#include "winui/label.h"
+
+#include <algorithm>
+
+#include "winui/application.h"
+#include "winui/dpi.h"
+#include "winui/window_classes.h"
+
+namespace gs {
+
+void TLabel::Create(HWND parent, ControlPlace place, const std::wstring& caption, HFONT font) {
+  caption_ = caption;
+  font_ = font;
+  CreateWindowExW(0, kLabelWindowClass, L"", WS_CHILD | WS_VISIBLE,
+                  Scale(place.left), Scale(place.top), Scale(place.width), Scale(place.height),
+                  parent, nullptr, Application().Instance(), this);
+}
+
+void TLabel::SetCaption(std::wstring caption) {
+  caption_ = std::move(caption);
+  if (!repaint_pending_) {
+    repaint_pending_ = true;
+    InvalidateRect(handle_, nullptr, TRUE);
+  }
+}
+
+LRESULT CALLBACK TLabel::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* label = static_cast<TLabel*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    label->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(label));
+  }
+  auto* label = reinterpret_cast<TLabel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!label) return DefWindowProcW(window, message, wparam, lparam);
+  return label->HandleMessage(message, wparam, lparam);
+}
+
+LRESULT TLabel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;  // painted together with the text
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(caption_.size());
+    case WM_GETTEXT:
+      return CopyText(wparam, lparam);
+    case WM_SETTEXT:
+      SetCaption(reinterpret_cast<const wchar_t*>(lparam));
+      return TRUE;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(handle_, message, wparam, lparam);
+}
+
+void TLabel::Paint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(handle_, &paint);
+  RECT area;
+  GetClientRect(handle_, &area);
+  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ old_font = SelectObject(dc, font_);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &area,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old_font);
+  EndPaint(handle_, &paint);
+  repaint_pending_ = false;
+}
+
+LRESULT TLabel::CopyText(WPARAM capacity, LPARAM buffer) const {
+  if (capacity == 0) return 0;
+  size_t count = std::min<size_t>(caption_.size(), capacity - 1);
+  auto* out = reinterpret_cast<wchar_t*>(buffer);
+  std::copy_n(caption_.data(), count, out);
+  out[count] = L'\0';
+  return static_cast<LRESULT>(count);
+}
+
+}  // namespace gs
