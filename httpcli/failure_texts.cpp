@@ -1,0 +1,17 @@
+#include "httpcli/failure_texts.h"
+
+#include "httpcli/winsock_errors.h"
+
+namespace gs {
+
+std::string ProtocolNotImplementedText(std::string_view scheme) {
+  return "Protocol \"" + std::string(scheme) + "\" not implemented";
+}
+
+std::string WinSockFailureText(int error_code) {
+  return WinSockErrorDesc(error_code) + " (Error #" + std::to_string(error_code) + ")";
+}
+
+std::string CantConnectText(std::string_view detail) { return "can't connect: " + std::string(detail); }
+
+}  // namespace gs

@@ -1,0 +1,23 @@
+// Reason phrases of the failures the client finds itself, and their status
+// codes. A caller shows them after the status code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gs {
+
+inline constexpr int kClientFailureStatus = 404;      // the client's own failures, but one:
+inline constexpr int kNotImplementedStatus = 501;     // a scheme other than "http"
+
+inline constexpr char kCantResolveText[] = "can't resolve hostname to IP address";
+inline constexpr char kAbortedText[] = "Connection aborted on request";
+
+// Protocol "<scheme>" not implemented
+std::string ProtocolNotImplementedText(std::string_view scheme);
+// "<description> (Error #<code>)" for a failed connection attempt.
+std::string WinSockFailureText(int error_code);
+// "can't connect: <detail>" for a lookup or connection that cannot even start.
+std::string CantConnectText(std::string_view detail);
+
+}  // namespace gs

@@ -1,0 +1,52 @@
+#include "httpcli/host_address.h"
+
+namespace gs {
+namespace {
+
+// Decimal digits up to limit; no value for an empty text, another byte or a
+// larger number.
+std::optional<uint32_t> SmallDecimal(std::string_view text, uint32_t limit) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (value > limit) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+bool HostCanBeLookedUp(std::string_view host) {
+  if (host.empty()) return false;
+  for (unsigned char byte : host) {
+    if (byte <= 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+std::optional<uint32_t> DottedIPv4(std::string_view host) {
+  uint32_t address = 0;
+  for (int part = 0; part < 4; ++part) {
+    const bool last = part == 3;
+    const size_t dot = host.find('.');
+    if (last != (dot == std::string_view::npos)) return std::nullopt;
+    const std::string_view digits = host.substr(0, dot);
+    // Some resolvers read a leading zero as octal; such a host is looked up.
+    if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
+    const auto value = SmallDecimal(digits, 255);
+    if (!value) return std::nullopt;
+    address = (address << 8) | *value;
+    host.remove_prefix(last ? host.size() : dot + 1);
+  }
+  return address;
+}
+
+std::optional<uint16_t> PortNumber(std::string_view port) {
+  const auto value = SmallDecimal(port, 65535);
+  if (!value || *value == 0) return std::nullopt;
+  return static_cast<uint16_t>(*value);
+}
+
+}  // namespace gs

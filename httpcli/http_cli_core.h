@@ -1,0 +1,143 @@
+// The HTTP client component without its network layer: one get operation's
+// rules from the URL to the result, driven by what the network layer reports.
+// THttpCli (httpcli/winsock/http_cli.h) puts it on Windows sockets; the tests
+// drive it with scripted bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "httpcli/http_settings.h"
+#include "httpcli/receive_stream.h"
+#include "httpcli/response_parser.h"
+#include "httpcli/url_parts.h"
+
+namespace gs {
+
+// What the network layer reports to the client about the connection the
+// client asked it to open. A report that does not fit the client's state (a
+// late one after an abort, say) is ignored or drops the connection.
+class TConnectionEvents {
+ public:
+  virtual ~TConnectionEvents() = default;
+  // The host's address is known. False when the client will not connect
+  // after all (the scheme is not "http"); the network layer then stops.
+  virtual bool HostFound() = 0;
+  virtual void LookupFailed() = 0;
+  // The lookup or the connection could not even be started; detail says why.
+  virtual void CannotConnect(std::string_view detail) = 0;
+  // The connection attempt failed with this Windows Sockets error code.
+  virtual void ConnectFailed(int error_code) = 0;
+  virtual void Connected() = 0;
+  virtual void Received(const char* data, size_t size) = 0;
+  // The server closed the connection and every byte before it was reported.
+  virtual void Closed() = 0;
+};
+
+// One enum per state machine: the transfer of one get operation.
+enum class TTransferPhase {
+  kReady,      // no transfer runs; a connection kept alive may wait for the next one
+  kOpening,    // the host is looked up or the connection made
+  kReceiving,  // the request has been sent; the answer comes in
+  kEnded,      // the transfer has ended; the get operation has yet to notice
+};
+
+class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
+ public:
+  // Where the bodies go, at the stream's position. Set it before the get
+  // operation and clear it afterwards; the client never frees it. Without a
+  // stream the bodies are counted and reported only.
+  TReceiveStream* RcvdStream = nullptr;
+
+  // Status of the last answer, or of the client's own failure; 0 until a
+  // status line has been read in the current get operation.
+  int StatusCode() const { return status_code_; }
+  // Text that goes with the status code; a get operation that ends before
+  // any status line keeps the phrase of the one before.
+  const std::string& ReasonPhrase() const { return reason_phrase_; }
+  // Body bytes of the current answer so far, the block being reported included.
+  int64_t RcvdCount() const { return rcvd_count_; }
+  // The line OnHeaderData reports.
+  const std::string& LastHeaderLine() const { return last_header_line_; }
+  // Relocation count of the current get operation.
+  int LocationChangeCurCount() const { return relocation_count_; }
+  // The URL the last request went to, relocations followed.
+  const TUrlParts& CurrentUrl() const { return target_; }
+
+  // True when the last transfer ended with a whole answer: its end found by
+  // its length or coding, or a body without either that ran until the close.
+  // A get operation that returns normally may still have got less: a closed
+  // connection ends a transfer without a failure of its own.
+  bool AnswerComplete() const { return complete_; }
+  // Why the answer is not complete, for the user; empty when it is.
+  const std::wstring& IncompleteReason() const { return incomplete_reason_; }
+
+  // During a transfer: ends it at once with 404 "Connection aborted on
+  // request", cancelling the lookup and closing the connection. Outside one:
+  // drops a connection kept alive and sets 200 "OK". Right after a transfer
+  // has ended, before its get operation has noticed: drops the connection and
+  // leaves the transfer's result as it is.
+  void Abort();
+
+  TTransferPhase Phase() const { return phase_; }
+
+ protected:
+  // Starts the transfer of URL.
+  void StartGet();
+  bool TransferEnded() const { return phase_ == TTransferPhase::kEnded; }
+  // Ends the get operation of an ended transfer: raises EHttpException for a
+  // status code of 400 or more other than 401 and 407.
+  void FinishGet();
+
+  // The network layer. OpenConnection looks the host up (a dotted IPv4
+  // address needs none) and connects, reporting through TConnectionEvents;
+  // it may report before it returns. CloseConnection drops the connection or
+  // the lookup in progress, if any, without a report.
+  virtual void OpenConnection(const std::string& host, const std::string& port) = 0;
+  virtual void SendRequest(const std::string& request) = 0;
+  virtual void CloseConnection() = 0;
+
+  bool HostFound() override;
+  void LookupFailed() override;
+  void CannotConnect(std::string_view detail) override;
+  void ConnectFailed(int error_code) override;
+  void Connected() override;
+  void Received(const char* data, size_t size) override;
+  void Closed() override;
+
+ private:
+  void Request();
+  void TakeAnswer(std::string_view input);
+  void RaiseHeaderData();
+  void StoreBody(std::string_view body);
+  void ConnectionEnded();
+  // The answer has ended: follows its Location or ends the transfer with it.
+  void AnswerEnded(bool end_found, bool bytes_after_it, std::wstring incomplete_reason);
+  bool AnswerKeepsAlive() const;
+  void Follow(const std::string& location, bool keep_alive);
+  void Fail(int status_code, std::string reason_phrase);
+  void EndIncomplete(std::wstring reason);
+  void DropConnection();
+  // Runs a step that calls the receive stream or the event handlers: what it
+  // throws drops the connection and ends the transfer.
+  template <typename Step>
+  void Guarded(Step&& step);
+  void SetPhase(TTransferPhase phase) { phase_ = phase; }
+
+  TTransferPhase phase_ = TTransferPhase::kReady;
+  TUrlParts target_;
+  std::optional<TUrlParts> kept_alive_for_;  // the server of a connection kept alive
+  TResponseParser parser_;
+  int status_code_ = 0;
+  std::string reason_phrase_;
+  int64_t rcvd_count_ = 0;
+  int64_t body_start_ = 0;
+  int relocation_count_ = 0;
+  std::string last_header_line_;
+  bool complete_ = false;
+  std::wstring incomplete_reason_;
+};
+
+}  // namespace gs

@@ -1,0 +1,23 @@
+// The request the client sends for one URL.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "httpcli/http_settings.h"
+#include "httpcli/url_parts.h"
+
+namespace gs {
+
+// The path as it may stand in the request line: control bytes (CR and LF
+// among them), the blank and DEL are percent-encoded, so that no URL can add
+// header lines or a second request. Everything else, "%" included, is sent
+// as written.
+std::string RequestTarget(std::string_view path);
+
+// "GET <path> HTTP/<RequestVer>", "Accept: ", "User-Agent: ", "Host: " with
+// ":port" unless the port is "80" (and "Pragma: no-cache" when NoCache is
+// set), each ended by CR LF, then the empty line.
+std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& target);
+
+}  // namespace gs

@@ -1,0 +1,34 @@
+// A URL taken apart into what the client needs to fetch it, and the rules by
+// which a Location value leads to the next URL.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gs {
+
+struct TUrlParts {
+  std::string scheme;  // lower case; "http" when the URL names none
+  std::string host;    // without user name, password and port
+  std::string port;    // as written; "80" when none is given
+  std::string path;    // from the first "/" or "?" after the host, query included; "/" when empty
+
+  bool operator==(const TUrlParts&) const = default;
+};
+
+// Takes a URL apart: scheme before "://", host up to the first "/" or "?",
+// "user:password@" in front of the host dropped, port after the host's last
+// ":". Never fails; a URL without a host gives an empty host.
+TUrlParts SplitUrl(std::string_view url);
+
+// The URL a Location value leads to from current. A value starting with "/"
+// replaces the path; one starting with "http://" or "https://" (any letter
+// case) is a whole new URL; any other value replaces what follows the current
+// path's last "/" or ":" before its query.
+TUrlParts RelocatedUrl(const TUrlParts& current, std::string_view location);
+
+// True when a connection to one can carry a request for the other: same
+// scheme, same host (letter case ignored) and same port.
+bool SameServer(const TUrlParts& one, const TUrlParts& other);
+
+}  // namespace gs

@@ -1,0 +1,37 @@
+#include "httpcli/winsock/http_cli.h"
+
+#include "winui/application.h"
+
+namespace gs {
+
+THttpCli::THttpCli() : connection_(static_cast<TConnectionEvents&>(*this)) {}
+
+THttpCli::~THttpCli() = default;
+
+void THttpCli::Get() {
+  StartGet();
+  while (!TransferEnded()) {
+    // Mouse moves, painting and timers alone do not end the wait early; the
+    // time-out wakes it once a second whatever happens.
+    MsgWaitForMultipleObjects(0, nullptr,
+                              FALSE,  // any one event
+                              1000,   // ms
+                              QS_POSTMESSAGE | QS_SENDMESSAGE | QS_KEY | QS_MOUSEBUTTON | QS_HOTKEY);
+    Application().ProcessMessages();
+    if (Application().Terminated()) {
+      Abort();
+      break;
+    }
+  }
+  FinishGet();
+}
+
+void THttpCli::OpenConnection(const std::string& host, const std::string& port) {
+  connection_.Open(host, port, LocalAddr);
+}
+
+void THttpCli::SendRequest(const std::string& request) { connection_.Send(request); }
+
+void THttpCli::CloseConnection() { connection_.Close(); }
+
+}  // namespace gs

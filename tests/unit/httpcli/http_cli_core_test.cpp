@@ -1,0 +1,631 @@
+#include "httpcli/http_cli_core.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "httpcli/http_exception.h"
+#include "httpcli/memory_receive_stream.h"
+
+namespace gs {
+namespace {
+
+// One scripted answer of the fake server: the bytes it sends for the next
+// request, and whether it closes the connection afterwards.
+struct TAnswer {
+  std::string bytes;
+  bool close = true;
+};
+
+// The client on a fake network: every host but a few is found at once, every
+// connection succeeds, and each request gets the next scripted answer in
+// pieces of piece_size bytes (0: whole).
+class TScriptedCli : public THttpCliCore {
+ public:
+  std::deque<TAnswer> answers;
+  size_t piece_size = 0;
+  std::vector<std::string> requests;
+  std::vector<std::string> opens;  // "host:port" of each connection opened
+  int closes = 0;                  // connections closed by the client
+  bool open = false;
+  TMemoryReceiveStream stream;
+
+  void Start() {
+    if (!RcvdStream) RcvdStream = &stream;
+    StartGet();
+  }
+
+  // Runs the fake network until the transfer ends or nothing more happens.
+  void RunNetwork() {
+    while (!TransferEnded() && !pending_.empty()) {
+      auto step = std::move(pending_.front());
+      pending_.pop_front();
+      step();
+    }
+  }
+
+  // Ends the get operation: the text of the EHttpException it raised, or
+  // "returned".
+  std::string Finish() {
+    try {
+      FinishGet();
+      return "returned";
+    } catch (const EHttpException& error) {
+      EXPECT_EQ(error.ErrorCode(), StatusCode());
+      EXPECT_EQ(error.ReasonPhrase(), ReasonPhrase());
+      return "raised " + std::to_string(error.ErrorCode()) + " " + error.ReasonPhrase();
+    }
+  }
+
+  // The get operation with the network run to its end.
+  std::string Get() {
+    Start();
+    RunNetwork();
+    if (!TransferEnded()) return "stalled";
+    return Finish();
+  }
+
+  using THttpCliCore::Closed;
+  using THttpCliCore::Received;
+  using THttpCliCore::TransferEnded;
+
+ protected:
+  void OpenConnection(const std::string& host, const std::string& port) override {
+    opens.push_back(host + ":" + port);
+    if (host == "unknown.invalid") {
+      pending_.push_back([this] { LookupFailed(); });
+    } else if (port == "nonsense") {
+      pending_.push_back([this] { CannotConnect("no such service \"nonsense\""); });
+    } else if (host == "refused") {
+      pending_.push_back([this] { ConnectFailed(10061); });
+    } else {
+      pending_.push_back([this] {
+        if (HostFound()) {
+          open = true;
+          Connected();
+        }
+      });
+    }
+  }
+
+  void SendRequest(const std::string& request) override {
+    requests.push_back(request);
+    if (answers.empty()) return;  // the server never answers
+    TAnswer answer = answers.front();
+    answers.pop_front();
+    const size_t piece = piece_size == 0 ? answer.bytes.size() : piece_size;
+    for (size_t at = 0; at < answer.bytes.size(); at += piece) {
+      std::string bytes = answer.bytes.substr(at, piece);
+      pending_.push_back([this, bytes] {
+        if (open) Received(bytes.data(), bytes.size());
+      });
+    }
+    if (answer.close) {
+      pending_.push_back([this] {
+        if (open) Closed();
+      });
+    }
+  }
+
+  void CloseConnection() override {
+    if (open) ++closes;
+    open = false;
+    pending_.clear();
+  }
+
+ private:
+  std::deque<std::function<void()>> pending_;
+};
+
+std::string Answer(const std::string& status, const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string RequestLine(const std::string& request) { return request.substr(0, request.find("\r\n")); }
+
+std::string HostLine(const std::string& request) {
+  const size_t at = request.find("\r\nHost: ");
+  return request.substr(at + 2, request.find("\r\n", at + 2) - at - 2);
+}
+
+// Runs every scenario with the answers whole, byte by byte and in 7-byte pieces.
+const size_t kPieceSizes[] = {0, 1, 7};
+
+TEST(HttpCliCore, StoresTheBodyAndSendsTheRequest) {
+  for (size_t piece : kPieceSizes) {
+    SCOPED_TRACE(piece);
+    TScriptedCli cli;
+    cli.piece_size = piece;
+    cli.URL = "http://update.example.jp/qzd/updates/1.0/upinfo.txt";
+    cli.answers.push_back({Answer("200 OK", "", "MSG,hello\r\n"), false});
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.StatusCode(), 200);
+    EXPECT_EQ(cli.ReasonPhrase(), "OK");
+    EXPECT_EQ(cli.stream.Bytes(), "MSG,hello\r\n");
+    EXPECT_TRUE(cli.AnswerComplete());
+    ASSERT_EQ(cli.requests.size(), 1u);
+    EXPECT_EQ(cli.requests[0],
+              "GET /qzd/updates/1.0/upinfo.txt HTTP/1.0\r\n"
+              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+              "User-Agent: Mozilla/3.0123 (compatible)\r\n"
+              "Host: update.example.jp\r\n\r\n");
+    EXPECT_EQ(cli.opens, std::vector<std::string>{"update.example.jp:80"});
+    EXPECT_EQ(cli.closes, 1) << "the connection is closed once the answer has ended";
+  }
+}
+
+struct ResultCase {
+  const char* name;
+  std::string answer;
+  std::string result;
+  int status;
+  std::string body;
+};
+
+TEST(HttpCliCore, RaisesForErrorAnswersButKeepsTheirBodies) {
+  const ResultCase cases[] = {
+      {"404 page", Answer("404 Not Found", "", "<html>gone</html>"), "raised 404 Not Found", 404, "<html>gone</html>"},
+      {"500", Answer("500 Internal Server Error", "", "oops"), "raised 500 Internal Server Error", 500, "oops"},
+      {"401 is no failure", Answer("401 Unauthorized", "", "login"), "returned", 401, "login"},
+      {"407 is no failure", Answer("407 Proxy Authentication Required", "", "proxy"), "returned", 407, "proxy"},
+      {"399", Answer("399 Odd", "", "x"), "returned", 399, "x"},
+      {"close-delimited 404", "HTTP/1.0 404 Not Found\r\n\r\npage", "raised 404 Not Found", 404, "page"},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.URL = "http://h/a";
+    cli.answers.push_back({c.answer});
+    EXPECT_EQ(cli.Get(), c.result);
+    EXPECT_EQ(cli.StatusCode(), c.status);
+    EXPECT_EQ(cli.stream.Bytes(), c.body);
+    EXPECT_TRUE(cli.AnswerComplete());
+  }
+}
+
+TEST(HttpCliCore, HandsTheBodyOnInCountedBlocks) {
+  for (size_t piece : {size_t{0}, size_t{1}, size_t{5000}, size_t{100000}}) {
+    SCOPED_TRACE(piece);
+    TScriptedCli cli;
+    cli.piece_size = piece;
+    cli.URL = "http://h/big";
+    std::string body(20000, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
+    cli.answers.push_back({Answer("200 OK", "", body)});
+    std::vector<int64_t> counts;
+    size_t stored_before = 0;
+    cli.OnDocData = [&](const char* buffer, int length) {
+      EXPECT_LE(length, 8190);
+      EXPECT_GT(length, 0);
+      // The block is counted and written before the handler sees it.
+      EXPECT_EQ(cli.stream.Bytes().size(), stored_before + length);
+      EXPECT_EQ(std::string(buffer, length), cli.stream.Bytes().substr(stored_before));
+      stored_before += length;
+      counts.push_back(cli.RcvdCount());
+    };
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.stream.Bytes(), body);
+    ASSERT_GE(counts.size(), 3u);
+    for (size_t i = 1; i < counts.size(); ++i) EXPECT_GT(counts[i], counts[i - 1]);
+    EXPECT_EQ(counts.back(), 20000);
+    if (piece == 0) {
+      EXPECT_EQ(counts, (std::vector<int64_t>{8190, 16380, 20000}));
+    }
+  }
+}
+
+TEST(HttpCliCore, ReportsEveryHeaderLineButTheEmptyOne) {
+  for (size_t piece : kPieceSizes) {
+    SCOPED_TRACE(piece);
+    TScriptedCli cli;
+    cli.piece_size = piece;
+    cli.URL = "http://h/a";
+    cli.answers.push_back({"HTTP/1.1 200 OK\r\nServer: s\r\nDate: d\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok"});
+    std::vector<std::string> lines;
+    bool body_seen = false;
+    cli.OnHeaderData = [&] {
+      EXPECT_FALSE(body_seen);
+      lines.push_back(cli.LastHeaderLine());
+    };
+    cli.OnDocData = [&](const char*, int) { body_seen = true; };
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(lines, (std::vector<std::string>{"HTTP/1.1 200 OK", "Server: s", "Date: d", "Content-Type: text/plain",
+                                               "Content-Length: 2"}));
+  }
+}
+
+TEST(HttpCliCore, AnEmptyBodyRaisesNoDocData) {
+  TScriptedCli cli;
+  cli.URL = "http://h/empty";
+  cli.answers.push_back({Answer("200 OK", "", "")});
+  int blocks = 0;
+  cli.OnDocData = [&](const char*, int) { ++blocks; };
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(blocks, 0);
+  EXPECT_EQ(cli.stream.Size(), 0);
+  EXPECT_TRUE(cli.AnswerComplete());
+}
+
+TEST(HttpCliCore, FollowsARelocationAndKeepsOnlyTheLastBody) {
+  for (size_t piece : kPieceSizes) {
+    SCOPED_TRACE(piece);
+    TScriptedCli cli;
+    cli.piece_size = piece;
+    cli.URL = "http://h/dir/a.zip";
+    cli.answers.push_back({Answer("302 Found", "Location: b.zip\r\n", "moved to b")});
+    cli.answers.push_back({Answer("200 OK", "", "the real file")});
+    std::vector<int64_t> counts;
+    bool second_started = false;
+    cli.OnDocData = [&](const char*, int length) {
+      counts.push_back(cli.RcvdCount());
+      if (cli.StatusCode() == 200 && !second_started) {
+        EXPECT_EQ(cli.RcvdCount(), length) << "the count starts again with each answer";
+        second_started = true;
+      }
+    };
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.stream.Bytes(), "the real file");
+    EXPECT_EQ(cli.RcvdCount(), 13);
+    EXPECT_EQ(counts.back(), 13);
+    EXPECT_TRUE(second_started);
+    EXPECT_EQ(cli.StatusCode(), 200);
+    EXPECT_EQ(cli.LocationChangeCurCount(), 2);
+    ASSERT_EQ(cli.requests.size(), 2u);
+    EXPECT_EQ(RequestLine(cli.requests[1]), "GET /dir/b.zip HTTP/1.0");
+    EXPECT_EQ(cli.CurrentUrl().path, "/dir/b.zip");
+  }
+}
+
+TEST(HttpCliCore, CutsTheStreamBackToWhereTheRelocatedBodyBegan) {
+  TScriptedCli cli;
+  cli.stream.Write("kept", 4);
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("301 Moved", "Location: /b\r\n", "old")});
+  cli.answers.push_back({Answer("200 OK", "", "new")});
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.stream.Bytes(), "keptnew");
+}
+
+struct ChainCase {
+  const char* name;
+  std::string answer;   // sent for every request
+  bool close;
+  int followed;         // requests that were relocations
+  int count;            // relocation count at the end
+  size_t connections;
+};
+
+TEST(HttpCliCore, RefusesARelocationThatTakesTheCountPastTheLimit) {
+  const ChainCase cases[] = {
+      {"ended by length: two each", Answer("302 Found", "Location: /next\r\n", "body"), true, 2, 4, 3},
+      {"no body to read: two each", "HTTP/1.1 302 Found\r\nLocation: /next\r\n\r\n", true, 2, 4, 3},
+      {"ended by the close: one each", "HTTP/1.0 303 See Other\r\nLocation: /next\r\n\r\nbody", true, 5, 5, 6},
+      {"kept alive: one each", Answer("302 Found", "Connection: keep-alive\r\nLocation: /next\r\n", "body"), false, 5, 5,
+       1},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.URL = "http://h/start";
+    for (int i = 0; i < 10; ++i) cli.answers.push_back({c.answer, c.close});
+    EXPECT_EQ(cli.Get(), "returned") << "a 3xx answer is no failure";
+    EXPECT_EQ(cli.requests.size(), static_cast<size_t>(c.followed + 1));
+    EXPECT_EQ(cli.LocationChangeCurCount(), c.count);
+    EXPECT_EQ(cli.StatusCode(), c.answer.find("303") != std::string::npos ? 303 : 302);
+    EXPECT_EQ(cli.opens.size(), c.connections);
+    EXPECT_EQ(cli.stream.Bytes(), c.answer.find("body") != std::string::npos ? "body" : "")
+        << "the refused answer's body stays";
+  }
+}
+
+TEST(HttpCliCore, FollowsNoRelocationWhenTold) {
+  TScriptedCli cli;
+  cli.FollowRelocation = false;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("302 Found", "Location: /b\r\n", "moved")});
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.requests.size(), 1u);
+  EXPECT_EQ(cli.stream.Bytes(), "moved");
+}
+
+TEST(HttpCliCore, NamesThePortOfEachRequestInItsHostLine) {
+  TScriptedCli cli;
+  cli.URL = "http://h:8080/a";
+  cli.answers.push_back({Answer("302 Found", "Location: http://other:8081/b\r\n", "")});
+  cli.answers.push_back({Answer("302 Found", "Location: http://third/c\r\n", "")});
+  cli.answers.push_back({Answer("200 OK", "", "x")});
+  EXPECT_EQ(cli.Get(), "returned");
+  ASSERT_EQ(cli.requests.size(), 3u);
+  EXPECT_EQ(HostLine(cli.requests[0]), "Host: h:8080");
+  EXPECT_EQ(HostLine(cli.requests[1]), "Host: other:8081");
+  EXPECT_EQ(HostLine(cli.requests[2]), "Host: third");
+  EXPECT_EQ(cli.opens, (std::vector<std::string>{"h:8080", "other:8081", "third:80"}));
+}
+
+TEST(HttpCliCore, ReusesAConnectionKeptAliveForTheSameServer) {
+  TScriptedCli cli;
+  cli.URL = "http://h:8080/a";
+  cli.answers.push_back({Answer("200 OK", "Connection: Keep-Alive\r\n", "one"), false});
+  cli.answers.push_back({Answer("200 OK", "Proxy-Connection: keep-alive\r\n", "two"), false});
+  cli.answers.push_back({Answer("200 OK", "", "three")});
+  EXPECT_EQ(cli.Get(), "returned");
+  cli.stream.Truncate(0);
+  cli.URL = "http://H:8080/b";
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.stream.Bytes(), "two");
+  EXPECT_EQ(cli.opens.size(), 1u) << "one connection, two requests";
+  EXPECT_EQ(cli.closes, 0);
+  cli.URL = "http://h:8081/c";
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.opens.size(), 2u) << "another port needs another connection";
+  EXPECT_EQ(cli.closes, 2);
+}
+
+TEST(HttpCliCore, KeepsNoConnectionThatCannotBeTrusted) {
+  struct Case {
+    const char* name;
+    TAnswer answer;
+  } cases[] = {
+      {"no keep-alive asked", {Answer("200 OK", "", "x"), false}},
+      {"close wins", {Answer("200 OK", "Connection: keep-alive, close\r\n", "x"), false}},
+      {"bytes after the answer", {Answer("200 OK", "Connection: keep-alive\r\n", "x") + "junk", false}},
+      {"body until the close", {"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n\r\nx", true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.URL = "http://h/a";
+    cli.answers.push_back(c.answer);
+    cli.answers.push_back({Answer("200 OK", "", "y")});
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_FALSE(cli.open);
+    cli.URL = "http://h/b";
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.opens.size(), 2u);
+  }
+}
+
+TEST(HttpCliCore, DropsAKeptConnectionThatTheServerClosesOrTalksOn) {
+  for (bool talks : {false, true}) {
+    SCOPED_TRACE(talks);
+    TScriptedCli cli;
+    cli.URL = "http://h/a";
+    cli.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "x"), false});
+    cli.answers.push_back({Answer("200 OK", "", "y")});
+    cli.Get();
+    if (talks) {
+      cli.Received("HTTP", 4);
+    } else {
+      cli.Closed();
+    }
+    EXPECT_FALSE(cli.open);
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.opens.size(), 2u);
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  const char* url;
+  std::string result;
+  size_t opens;
+};
+
+TEST(HttpCliCore, SetsItsOwnFailures) {
+  const FailureCase cases[] = {
+      {"empty host", "http:///a", "raised 404 can't resolve hostname to IP address", 0},
+      {"host with a line break", "http://a\r\nb/", "raised 404 can't resolve hostname to IP address", 0},
+      {"host not found", "http://unknown.invalid/a", "raised 404 can't resolve hostname to IP address", 1},
+      {"https after the lookup", "https://secure/a", "raised 501 Protocol \"https\" not implemented", 1},
+      {"https of an unknown host", "https://unknown.invalid/a", "raised 404 can't resolve hostname to IP address", 1},
+      {"connection refused", "http://refused/a", "raised 404 Connection refused (Error #10061)", 1},
+      {"port that is no service", "http://h:nonsense/a", "raised 404 can't connect: no such service \"nonsense\"", 1},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.URL = c.url;
+    cli.answers.push_back({Answer("200 OK", "", "never")});
+    EXPECT_EQ(cli.Get(), c.result);
+    EXPECT_EQ(cli.opens.size(), c.opens);
+    EXPECT_TRUE(cli.requests.empty());
+    EXPECT_FALSE(cli.AnswerComplete());
+    EXPECT_EQ(cli.stream.Size(), 0);
+  }
+}
+
+TEST(HttpCliCore, EndsHostileAnswersAsFailures) {
+  const ResultCase cases[] = {
+      {"header line too long", "HTTP/1.1 200 OK\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
+       "raised 404 header line longer than 65536 bytes", 404, ""},
+      {"bad content-length", "HTTP/1.1 200 OK\r\nContent-Length: 0x10\r\n\r\n",
+       "raised 404 Content-Length is not a plain decimal number", 404, ""},
+      {"chunk size too large",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\nFFFFFFFFFFFFFFFFF\r\n",
+       "raised 404 chunk size does not fit 63 bits", 404, "a"},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.URL = "http://h/a";
+    cli.answers.push_back({c.answer, false});
+    EXPECT_EQ(cli.Get(), c.result);
+    EXPECT_EQ(cli.stream.Bytes(), c.body);
+    EXPECT_FALSE(cli.open);
+  }
+}
+
+struct IncompleteCase {
+  const char* name;
+  std::string answer;
+  int status;
+  std::wstring reason;
+  std::string body;
+};
+
+TEST(HttpCliCore, TellsWhenTheConnectionClosedBeforeTheAnswerWasWhole) {
+  const IncompleteCase cases[] = {
+      {"nothing", "", 0, L"connection closed before the status line", ""},
+      {"part of a status line", "HTTP/1.", 0, L"connection closed before the status line", ""},
+      {"header cut short", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", 200,
+       L"connection closed before the end of the header", ""},
+      {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 200,
+       L"connection closed after 3 of 10 body bytes", "abc"},
+      {"last chunk missing", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", 200,
+       L"connection closed before the last chunk of the body", "abc"},
+  };
+  for (const IncompleteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.URL = "http://h/a";
+    cli.answers.push_back({Answer("200 Fine", "", "")});
+    ASSERT_EQ(cli.Get(), "returned");
+    cli.answers.push_back({c.answer, true});
+    EXPECT_EQ(cli.Get(), "returned") << "a closed connection is no failure of the client's own";
+    EXPECT_EQ(cli.StatusCode(), c.status) << "0 when no status line came";
+    if (c.status == 0) {
+      EXPECT_EQ(cli.ReasonPhrase(), "Fine") << "the phrase of the get operation before";
+    }
+    EXPECT_FALSE(cli.AnswerComplete());
+    EXPECT_EQ(cli.IncompleteReason(), c.reason);
+    EXPECT_EQ(cli.stream.Bytes(), c.body);
+  }
+}
+
+TEST(HttpCliCore, ABodyThatRunsUntilTheCloseIsWhole) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({"HTTP/1.0 200 OK\r\n\r\nall of it", true});
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_TRUE(cli.AnswerComplete());
+  EXPECT_EQ(cli.IncompleteReason(), L"");
+  EXPECT_EQ(cli.stream.Bytes(), "all of it");
+}
+
+TEST(HttpCliCore, AbortDuringTheBodyKeepsWhatWasStored) {
+  TScriptedCli cli;
+  cli.piece_size = 100;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("200 OK", "", std::string(1000, 'x')), false});
+  int64_t count_at_abort = 0;
+  cli.OnDocData = [&](const char*, int) {
+    if (cli.RcvdCount() >= 300 && count_at_abort == 0) {
+      count_at_abort = cli.RcvdCount();
+      cli.Abort();
+    }
+  };
+  EXPECT_EQ(cli.Get(), "raised 404 Connection aborted on request");
+  EXPECT_EQ(cli.stream.Size(), count_at_abort);
+  EXPECT_LT(count_at_abort, 1000);
+  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.AnswerComplete());
+}
+
+TEST(HttpCliCore, AbortWhileTheHostIsLookedUpEndsTheTransfer) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("200 OK", "", "x")});
+  cli.Start();
+  ASSERT_EQ(cli.Phase(), TTransferPhase::kOpening);
+  cli.Abort();
+  cli.RunNetwork();
+  EXPECT_EQ(cli.Finish(), "raised 404 Connection aborted on request");
+  EXPECT_TRUE(cli.requests.empty()) << "the lookup was cancelled";
+}
+
+TEST(HttpCliCore, HasNoTimeOutOfItsOwn) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false});
+  EXPECT_EQ(cli.Get(), "stalled");
+  cli.Abort();
+  EXPECT_EQ(cli.Finish(), "raised 404 Connection aborted on request");
+  EXPECT_EQ(cli.stream.Bytes(), "abc");
+}
+
+TEST(HttpCliCore, AbortOutsideATransferDropsTheConnectionAndSaysOK) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("404 Not Found", "Connection: keep-alive\r\n", "x"), false});
+  EXPECT_EQ(cli.Get(), "raised 404 Not Found");
+  ASSERT_TRUE(cli.open);
+  cli.Abort();
+  EXPECT_FALSE(cli.open);
+  EXPECT_EQ(cli.StatusCode(), 200);
+  EXPECT_EQ(cli.ReasonPhrase(), "OK");
+}
+
+TEST(HttpCliCore, AbortInThePassInWhichTheTransferEndedKeepsItsResult) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("404 Not Found", "Connection: keep-alive\r\n", "page"), false});
+  cli.Start();
+  cli.RunNetwork();
+  ASSERT_TRUE(cli.TransferEnded());
+  cli.Abort();
+  EXPECT_FALSE(cli.open);
+  EXPECT_EQ(cli.Finish(), "raised 404 Not Found") << "a failed answer never turns into 200 OK";
+  EXPECT_EQ(cli.stream.Bytes(), "page");
+}
+
+TEST(HttpCliCore, AFailingStreamDropsTheConnection) {
+  struct TFullDisk : TReceiveStream {
+    int64_t size = 0;
+    void Write(const char*, size_t length) override {
+      if (size + static_cast<int64_t>(length) > 10) throw EInOutError(101);
+      size += static_cast<int64_t>(length);
+    }
+    int64_t Size() const override { return size; }
+    void Truncate(int64_t to) override { size = to; }
+  } disk;
+  TScriptedCli cli;
+  cli.piece_size = 4;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("200 OK", "", std::string(100, 'x')), false});
+  cli.RcvdStream = &disk;
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(disk.size, 8);
+  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.AnswerComplete());
+  EXPECT_EQ(cli.IncompleteReason(), InOutErrorMessage(101));
+}
+
+TEST(HttpCliCore, AFailingHandlerDropsTheConnection) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("200 OK", "", "abc"), false});
+  cli.OnHeaderData = [] { throw std::runtime_error("handler failed"); };
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.AnswerComplete());
+  EXPECT_EQ(cli.IncompleteReason(), L"handler failed");
+}
+
+TEST(HttpCliCore, ALineBreakInTheUrlIsPercentEncoded) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a.zip\r\nX-Injected: 1\r\n\r\nGET /other";
+  cli.answers.push_back({Answer("200 OK", "", "")});
+  EXPECT_EQ(cli.Get(), "returned");
+  ASSERT_EQ(cli.requests.size(), 1u);
+  EXPECT_EQ(RequestLine(cli.requests[0]), "GET /a.zip%0D%0AX-Injected:%201%0D%0A%0D%0AGET%20/other HTTP/1.0");
+  EXPECT_EQ(cli.requests[0].find("\r\nX-Injected"), std::string::npos);
+}
+
+TEST(HttpCliCore, StartsEachGetWithStatusZero) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("200 OK", "", "x")});
+  cli.Get();
+  cli.Start();
+  EXPECT_EQ(cli.StatusCode(), 0);
+  EXPECT_EQ(cli.RcvdCount(), 0);
+  EXPECT_EQ(cli.ReasonPhrase(), "OK");
+  EXPECT_THROW(cli.Start(), EInvalidOperation) << "one transfer at a time";
+}
+
+}  // namespace
+}  // namespace gs
