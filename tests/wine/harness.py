@@ -5,8 +5,10 @@ prefix and answers one JSON line per command; GameStarter starts the program
 in a work folder of its own and reads and presses its controls through it.
 """
 
+import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -17,11 +19,17 @@ BUILD = Path(os.environ.get("GS_WIN64_BUILD", ROOT / "build" / "win64"))
 WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 PROGRAM = BUILD / "app" / "game_starter.exe"
 DRIVER = BUILD / "tests" / "wine" / "window_driver.exe"
+RECORDER = BUILD / "tests" / "wine" / "recorder.exe"
 
 FORM_CLASS = "GameStarterForm"
 DIALOG_CLASS = "#32770"
 
 VK_RETURN, VK_ESCAPE, VK_TAB = 0x0D, 0x1B, 0x09
+
+START_BUTTON, ABORT_BUTTON, CLOSE_BUTTON = "最新版取得＆ゲーム開始！", "中止", "閉じる"
+CONFIRM_CAPTION, YES, NO = "確認", "はい(&Y)", "いいえ(&N)"
+BOX_CAPTION, OK = "ゲームスターター", "OK"
+DIALOG_TEXT_ID = 100
 
 
 def wait_for(condition, timeout=20.0, interval=0.1, what="condition"):
@@ -140,6 +148,72 @@ class GameStarter:
                 return
         raise AssertionError(f"no button {button_text} in {dialog['text']}")
 
+    def dialog_text(self, dialog):
+        """The text of a dialog: our dialogs' text control, or else (the
+        system's message box of the exception report) its longest static."""
+        statics = [c for c in self.dialog_parts(dialog) if c["class"].lower() == "static"]
+        ours = [c for c in statics if c["id"] == DIALOG_TEXT_ID]
+        if ours:
+            return ours[0]["text"]
+        return max((c["text"] for c in statics), key=len, default="")
+
+    # Update runs.
+    def start_update(self):
+        """Presses the start button and answers Yes to the confirmation."""
+        self.click(START_BUTTON)
+        confirmation = self.wait_dialog(CONFIRM_CAPTION)
+        self.press(confirmation, YES)
+        self.wait_gone(confirmation)
+
+    def ok(self, box):
+        """Presses OK on a box and waits until it has gone."""
+        self.press(box, OK)
+        self.wait_gone(box)
+
+    def wait_gone(self, dialog):
+        wait_for(lambda: not any(d["hwnd"] == dialog["hwnd"] for d in self.dialogs()),
+                 what=f"dialog {dialog['text']} to close")
+
+    def _idle(self):
+        controls = self.controls()
+        return controls[0]["enabled"] and not controls[1]["enabled"] and not self.dialogs()
+
+    def next_box(self, timeout=30.0):
+        """Waits until the run shows a box (returned) or has ended (None).
+
+        The run hands control back to the message loop only in a transfer
+        (start button disabled) and in its boxes, so the start button enabled
+        with no box up, seen twice a moment apart, means the run is over."""
+        def seen():
+            dialogs = self.dialogs()
+            if dialogs:
+                return dialogs[0]
+            if self._idle():
+                time.sleep(0.3)
+                if self._idle():
+                    return "idle"
+            return None
+        found = wait_for(seen, timeout=timeout, what="a box or the end of the run")
+        return None if found == "idle" else found
+
+    def finish_update(self, timeout=30.0):
+        """Closes each box of the run with OK until the run ends; gives the
+        boxes' captions and texts in order."""
+        boxes = []
+        while (box := self.next_box(timeout)) is not None:
+            boxes.append((box["text"], self.dialog_text(box)))
+            self.ok(box)
+        return boxes
+
+    def update(self, timeout=30.0):
+        """One whole run answered Yes, every box closed with OK."""
+        self.start_update()
+        return self.finish_update(timeout)
+
+    def status_texts(self):
+        """The status log's lines without their time stamps."""
+        return [status_text(line) for line in self.log_lines()]
+
     def key(self, hwnd, vk):
         self.driver.ask("key", hwnd, vk)
 
@@ -157,6 +231,53 @@ class GameStarter:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+# The date has no blank and no colon; the time is left out at midnight.
+STATUS_LINE = re.compile(r"^[^ :]+(?: \d{1,2}:\d{2}:\d{2})?:(.*)$", re.S)
+
+
+def status_text(line):
+    """A status line is "<date time>:<text>"; the time holds colons of its
+    own, so the text starts after the colon that follows the seconds."""
+    match = STATUS_LINE.match(line)
+    if not match:
+        raise AssertionError(f"not a status line: {line!r}")
+    return match.group(1)
+
+
+def fingerprint(data):
+    """The fingerprint of bytes (or of a file): digits 1-2, 10-11, 17-18,
+    26-27 and 33-34 of the uppercase hexadecimal SHA-1 digest."""
+    if isinstance(data, Path):
+        data = data.read_bytes()
+    digest = hashlib.sha1(data).hexdigest().upper()
+    return digest[0:2] + digest[9:11] + digest[16:18] + digest[25:27] + digest[32:34]
+
+
+def install_recorder(folder, name, wait_ms=None):
+    """Copies the recorder into folder as name; gives its fingerprint."""
+    target = Path(folder) / name
+    target.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copy2(RECORDER, target)
+    if wait_ms is not None:
+        target.with_name(target.name + ".wait").write_text(str(wait_ms))
+    return fingerprint(target)
+
+
+def recorded_starts(*folders):
+    """What the recorders in these folders wrote: one dict per start, in the
+    order in which they recorded."""
+    starts = []
+    for folder in folders:
+        record = Path(folder) / "recorded.txt"
+        if not record.exists():
+            continue
+        for line in record.read_text(encoding="utf-8").splitlines():
+            name, cwd, args, tick = line.split("\t")
+            starts.append({"name": name, "folder": record.parent, "cwd": cwd,
+                           "args": int(args), "tick": int(tick)})
+    return sorted(starts, key=lambda s: s["tick"])
 
 
 def split_lines(text):
