@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
 # The program's main job on a fresh Debian machine, as root: installs what is
-# missing, builds the Windows program and starts it under Wine. With a display
-# ($DISPLAY) the window opens there until you close it; without one it runs on
-# a private Xvfb and a screenshot is saved to build/artifacts/run.png.
+# missing, builds the Windows program (update server: the demo server on
+# 127.0.0.1:50080) and the demo game, starts the demo update server and then
+# the game starter under Wine in a fresh work folder, build/run.
+# With a display ($DISPLAY) the window opens there: press the start button
+# and watch a whole update run; close the window to end. Without one it runs
+# on a private Xvfb, plays one whole demo run by itself (start, Yes, OK) and
+# saves a screenshot of it to build/artifacts/run.png.
 set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$GS_ROOT"
 
 scripts/install_deps.sh
-scripts/build.sh win64
+scripts/build.sh win64 -DGS_UPDATE_BASE_URL=http://127.0.0.1:50080 -DGS_SERVICE_SITE_URL=http://127.0.0.1:50080/
 source scripts/wine_env.sh
 
 work_dir=$GS_ROOT/build/run
+rm -rf "$work_dir"
 mkdir -p "$work_dir" build/artifacts
-cp build/win64/app/game_starter.exe "$work_dir/"
+
+server_log=$GS_ROOT/build/demo_server.log
+/usr/bin/python3 -u scripts/demo_server.py --folder build/demo > >(tee "$server_log") 2>&1 &
+server_pid=$!
+# Replaces the trap of wine_env.sh, so it does that one's work too.
+trap 'kill $server_pid 2>/dev/null; /usr/lib/wine/wineserver -k 2>/dev/null; [ -z "${GS_XVFB_PID:-}" ] || kill $GS_XVFB_PID 2>/dev/null' EXIT
+for _ in $(seq 300); do
+  grep -qx ready "$server_log" 2>/dev/null && break
+  kill -0 $server_pid 2>/dev/null || { echo "the demo update server did not start (is port 50080 taken?)" >&2; exit 1; }
+  sleep 0.1
+done
+grep -qx ready "$server_log" || { echo "the demo update server did not get ready" >&2; exit 1; }
 
 if [ -z "${GS_OWN_XVFB:-}" ]; then
-  echo "starting the game starter on $DISPLAY; close its window to end"
+  cp build/win64/app/game_starter.exe "$work_dir/"
+  echo "starting the game starter on $DISPLAY: press 最新版取得＆ゲーム開始！, then はい(&Y); close its window to end"
   LANG=${LANG:-ja_JP.UTF-8} "$WINE" "Z:${work_dir//\//\\}\\game_starter.exe"
 else
-  LANG=ja_JP.UTF-8 "$WINE" "Z:${work_dir//\//\\}\\game_starter.exe" &
-  sleep 8
-  import -window root build/artifacts/run.png
-  echo "screenshot saved to build/artifacts/run.png"
-  /usr/lib/wine/wineserver -k
+  echo "no display: playing one demo run on a private Xvfb ($DISPLAY)"
+  LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 /usr/bin/python3 scripts/drive_demo.py "$work_dir" build/artifacts/run.png
 fi

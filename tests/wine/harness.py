@@ -22,6 +22,7 @@ DRIVER = BUILD / "tests" / "wine" / "window_driver.exe"
 RECORDER = BUILD / "tests" / "wine" / "recorder.exe"
 
 FORM_CLASS = "GameStarterForm"
+DEMO_GAME_CLASS = "GameStarterDemoGame"
 DIALOG_CLASS = "#32770"
 
 VK_RETURN, VK_ESCAPE, VK_TAB = 0x0D, 0x1B, 0x09
@@ -287,10 +288,23 @@ def split_lines(text):
     return lines
 
 
-def screenshot(path, window=None):
-    """Saves the screen, or the window's rectangle of it, as PNG."""
+def screenshot(path, *windows):
+    """Saves the screen, or the rectangle that holds the windows, as PNG."""
     args = ["import", "-window", "root"]
-    if window is not None:
-        x, y, w, h = window["window"]
-        args += ["-crop", f"{w}x{h}+{x}+{y}"]
+    if windows:
+        rects = [w["window"] for w in windows]
+        left, top = min(r[0] for r in rects), min(r[1] for r in rects)
+        right, bottom = max(r[0] + r[2] for r in rects), max(r[1] + r[3] for r in rects)
+        args += ["-crop", f"{right - left}x{bottom - top}+{left}+{top}"]
     subprocess.run(args + [str(path)], check=True)
+
+
+def run_demo(program, timeout=60.0):
+    """One whole run against the demo update server (scripts/demo_server.py),
+    answered as a player would: Yes, then OK on every box. Gives the boxes
+    and the window of the demo game that the run started."""
+    boxes = program.update(timeout)
+    game = wait_for(lambda: (program.driver.top(DEMO_GAME_CLASS) or [None])[0], timeout=timeout,
+                    what="the demo game's window")
+    time.sleep(0.5)  # let it paint before anyone takes a picture
+    return boxes, game

@@ -1,0 +1,59 @@
+"""The demo of the run command: a whole run against the demo update server,
+as a newcomer sees it, kept as a screenshot."""
+
+import subprocess
+import sys
+
+import pytest
+
+import harness
+
+DEMO_SERVER = harness.ROOT / "scripts" / "demo_server.py"
+
+
+@pytest.fixture
+def demo_server(tmp_path):
+    folder = tmp_path / "published"
+    process = subprocess.Popen([sys.executable, str(DEMO_SERVER),
+                                "--folder", str(folder)],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    output = []
+    for line in process.stdout:
+        output.append(line)
+        if line.strip() == "ready":
+            break
+    else:
+        raise AssertionError("demo server did not start:\n" + "".join(output))
+    yield folder
+    process.terminate()
+    process.wait(timeout=10)
+
+
+def test_whole_demo_run(start_program, demo_server, tmp_path, artifacts):
+    game = tmp_path / "game"
+    program = start_program(game)
+    boxes, window = harness.run_demo(program)
+    harness.screenshot(artifacts / "demo_run.png", program.info(), window)
+    harness.screenshot(artifacts / "demo_run_starter.png", program.info())
+
+    assert [caption for caption, _ in boxes] == [harness.BOX_CAPTION]
+    assert boxes[0][1].startswith("メッセージ:\r\nデモ更新サーバへようこそ。")
+    base = "http://127.0.0.1:50080/files/"
+    assert program.status_texts()[1:] == [
+        "ダウンロード: " + base + "demo_news.txt",
+        "ダウンロード: " + base + "stage1.dat",
+        "ダウンロード: " + base + "demo_game.exe",
+        "実行: demo_game.exe",
+    ]
+    assert program.label_text() == f"受信 {(demo_server / 'files' / 'demo_game.exe').stat().st_size} バイト"
+    for name in ["demo_news.txt", "stage1.dat", "demo_game.exe"]:
+        assert (game / name).read_bytes() == (demo_server / "files" / name).read_bytes(), name
+    assert window["text"] == "デモゲーム"
+
+    # A second run finds every file current and starts the game again.
+    program.driver.ask("close", window["hwnd"])
+    harness.wait_for(lambda: not program.driver.top(harness.DEMO_GAME_CLASS), what="the demo game to end")
+    boxes, window = harness.run_demo(program)
+    assert [line.split(": ")[0] for line in program.status_texts()[1:]] == [
+        "ダウンロード", "ダウンロード済み"] * 3 + ["実行"]
+    program.driver.ask("close", window["hwnd"])
