@@ -32,7 +32,9 @@ std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
 void EnsureFileCanBeCreated(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) throw EFCreateError(path);
+  // Windows refuses to write a read-only file even to its owner; checking the
+  // attribute keeps that so where the file system would let it pass.
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) throw EFCreateError(path);
   // Opening for writing with no sharing is exactly what the replacement will
   // need; a new name is tried with a file that vanishes when closed.
   ScopedHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE,
