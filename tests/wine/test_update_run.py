@@ -221,13 +221,55 @@ def test_start_commands_whose_fingerprint_differs_start_nothing(start_program, s
     assert recorded_starts(game) == []
 
 
-def test_start_of_a_missing_file_ends_the_run(start_program, server, game):
+# Lines whose command raises: the run ends there with the exception report.
+# Each case gives the line, a preparation of the work folder, the status
+# lines and the report's text (for a work folder "game").
+def read_only(game):
+    (game / "locked.dat").write_bytes(b"old")
+    (game / "locked.dat").chmod(0o444)
+
+
+ENDING_LINES = {
+    "start of a missing file": (
+        "OPN\tnot_here.exe\t{fp}", None, ["実行: not_here.exe"], lambda game: "File not found !"),
+    "download into no name": (
+        "DLD\t{base}/files/\t0000000000", None, ["ダウンロード: {base}/files/"],
+        lambda game: f"ファイル {harness.windows_path(game)}\\ を作成できません."),
+    "download over a read-only file": (
+        "DLD\t{base}/files/locked.dat\t0000000000", read_only, ["ダウンロード: {base}/files/locked.dat"],
+        lambda game: f"ファイル {harness.windows_path(game)}\\locked.dat を作成できません."),
+    "download to a device name": (
+        "DLD\t{base}/files/CON\t0000000000", None, ["ダウンロード: {base}/files/CON"],
+        lambda game: f"ファイル {harness.windows_path(game)}\\CON を作成できません."),
+}
+
+
+@pytest.mark.parametrize("line,prepare,statuses,shown", ENDING_LINES.values(), ids=ENDING_LINES.keys())
+def test_a_line_that_raises_ends_the_run(start_program, server, game, line, prepare, statuses, shown):
     fp = install_recorder(game, "game.exe")
-    server.upinfo(f"OPN\tnot_here.exe\t{fp}\r\nMSG\tnot shown\r\nOPN\tgame.exe\t{fp}\r\n")
+    if prepare:
+        prepare(game)
+    server.route("/files/locked.dat", answer(b"new"))
+    fill = dict(fp=fp, base=server.base)
+    server.upinfo(f"MSG\tbefore\r\n{line.format(**fill)}\r\nMSG\tnot shown\r\nOPN\tgame.exe\t{fp}\r\n")
     program = start_program(game)
-    assert program.update() == [report("File not found !")]
-    assert program.status_texts() == ["実行: not_here.exe"]
+    assert program.update() == [box("before"), report(shown(game))]
+    assert program.status_texts() == ["メッセージ: before"] + [s.format(**fill) for s in statuses]
     assert recorded_starts(game) == []
+
+
+def test_start_that_the_shell_cannot_carry_out_is_logged(start_program, server, game):
+    game.mkdir()
+    (game / "broken.exe").write_bytes(b"not a program\r\n")
+    fp = fingerprint(game / "broken.exe")
+    server.upinfo(f"OPN\tbroken.exe\t{fp}\r\nMSG\tgoes on\r\n")
+    program = start_program(game)
+    assert program.update() == [box("goes on")]
+    start, failed, message = program.status_texts()
+    assert start == "実行: broken.exe"
+    assert failed.startswith("実行できませんでした: broken.exe (") and failed.endswith(")"), failed
+    assert len(failed) > len("実行できませんでした: broken.exe ()")
+    assert message == "メッセージ: goes on"
 
 
 def test_two_start_commands_do_not_wait_for_the_programs(start_program, server, game):
