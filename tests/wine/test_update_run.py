@@ -11,10 +11,10 @@ from harness import NO, fingerprint, install_recorder, recorded_starts
 from scripted_server import Hold, UPINFO_PATH, answer
 
 CANNOT_START = "実行できません。再度アップデートを行って下さい。: "
-FETCH_FAILED = (
+FETCH_FAILED_BOX = (harness.BOX_CAPTION, (
     "アップデート情報ファイルの取得に失敗しました。インターネットへの接続が正常に出来ることを確認してください。\r\n"
     "もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n"
-    "最新情報をhttp://127.0.0.1:50080/にてご確認下さい。")
+    "最新情報をhttp://127.0.0.1:50080/にてご確認下さい。"))
 ABORTED = "通信失敗 : 404 Connection aborted on request"
 
 
@@ -68,7 +68,7 @@ def test_unreachable_server_shows_the_failure_and_clears_the_log(start_program, 
     assert program.update() == [box("earlier run")]
     server.stop()  # nothing listens on the update server's port any more
 
-    assert program.update() == [report(FETCH_FAILED)]
+    assert program.update() == [FETCH_FAILED_BOX]
     assert program.label_text() == "通信失敗 : 404 Connection refused (Error #10061)"
     assert program.log_lines() == []
     assert program.script_lines() == []
@@ -78,7 +78,7 @@ def test_failed_fetch_of_the_update_information_runs_nothing(start_program, serv
     # An error answer is stored nowhere and interpreted never.
     server.route(UPINFO_PATH, answer("MSG\tnot for you\r\n", "404 Not Found"))
     program = start_program(game)
-    assert program.update() == [report(FETCH_FAILED)]
+    assert program.update() == [FETCH_FAILED_BOX]
     assert program.label_text() == "通信失敗 : 404 Not Found"
     assert program.log_lines() == []
 
