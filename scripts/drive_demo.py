@@ -30,7 +30,7 @@ def main(work_dir, shot):
             print("log: " + line)
         harness.screenshot(shot, program.info(), game)
         print(f"screenshot saved to {shot}")
-        driver.ask("close", game["hwnd"])
+        harness.close_window(driver, game)
     finally:
         if program:
             program.stop()

@@ -4,4 +4,6 @@ set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$GS_ROOT/scripts/wine_env.sh"
 cd "$GS_ROOT/tests/wine"
-exec /usr/bin/python3 -m pytest -q -p no:cacheprovider "$@"
+# Not exec: the shell must live on to run wine_env.sh's exit trap, which stops
+# the Wine processes and the Xvfb that it may have started.
+/usr/bin/python3 -m pytest -q -p no:cacheprovider "$@"

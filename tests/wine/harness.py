@@ -48,10 +48,15 @@ def wait_for(condition, timeout=20.0, interval=0.1, what="condition"):
 class WindowDriver:
     """One long-lived driver process; commands are answered in order."""
 
-    def __init__(self):
+    def __init__(self, lang="ja_JP.UTF-8"):
+        # Usually the first Wine process of a session: the Wine services that it
+        # brings up take its locale, and they write the prefix's user locale
+        # while the first program may already be reading it. So it runs in
+        # the programs' locale.
         self.process = subprocess.Popen(
             [WINE, str(DRIVER)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, text=True, encoding="utf-8", bufsize=1)
+            stderr=subprocess.DEVNULL, text=True, encoding="utf-8", bufsize=1,
+            env=dict(os.environ, LANG=lang, LC_ALL=lang))
 
     def ask(self, *words):
         self.process.stdin.write(" ".join(str(w) for w in words) + "\n")
@@ -303,8 +308,19 @@ def run_demo(program, timeout=60.0):
     """One whole run against the demo update server (scripts/demo_server.py),
     answered as a player would: Yes, then OK on every box. Gives the boxes
     and the window of the demo game that the run started."""
+    earlier = {w["hwnd"] for w in program.driver.top(DEMO_GAME_CLASS)}
     boxes = program.update(timeout)
-    game = wait_for(lambda: (program.driver.top(DEMO_GAME_CLASS) or [None])[0], timeout=timeout,
-                    what="the demo game's window")
+
+    def started():
+        new = [w for w in program.driver.top(DEMO_GAME_CLASS) if w["hwnd"] not in earlier]
+        return new[0] if new else None
+    game = wait_for(started, timeout=timeout, what="the demo game's window")
     time.sleep(0.5)  # let it paint before anyone takes a picture
     return boxes, game
+
+
+def close_window(driver, window, timeout=20.0):
+    """Closes a top-level window of another program and waits until it has gone."""
+    driver.ask("close", window["hwnd"])
+    wait_for(lambda: "error" in driver.ask("info", window["hwnd"]), timeout=timeout,
+             what=f"window {window['text']} to close")

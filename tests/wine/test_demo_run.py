@@ -1,6 +1,7 @@
 """The demo of the run command: a whole run against the demo update server,
 as a newcomer sees it, kept as a screenshot."""
 
+import os
 import subprocess
 import sys
 
@@ -14,8 +15,10 @@ DEMO_SERVER = harness.ROOT / "scripts" / "demo_server.py"
 @pytest.fixture
 def demo_server(tmp_path):
     folder = tmp_path / "published"
-    process = subprocess.Popen([sys.executable, str(DEMO_SERVER),
-                                "--folder", str(folder)],
+    # Without a native sha1fp the server runs the Windows one under Wine; in the
+    # program's locale, since Wine keeps one user locale per prefix.
+    env = dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+    process = subprocess.Popen([sys.executable, str(DEMO_SERVER), "--folder", str(folder)], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     output = []
     for line in process.stdout:
@@ -29,7 +32,15 @@ def demo_server(tmp_path):
     process.wait(timeout=10)
 
 
-def test_whole_demo_run(start_program, demo_server, tmp_path, artifacts):
+@pytest.fixture
+def demo_games(driver):
+    """Closes every demo game window that a failed test left open."""
+    yield
+    for window in driver.top(harness.DEMO_GAME_CLASS):
+        harness.close_window(driver, window)
+
+
+def test_whole_demo_run(start_program, demo_server, demo_games, tmp_path, artifacts):
     game = tmp_path / "game"
     program = start_program(game)
     boxes, window = harness.run_demo(program)
@@ -51,9 +62,8 @@ def test_whole_demo_run(start_program, demo_server, tmp_path, artifacts):
     assert window["text"] == "デモゲーム"
 
     # A second run finds every file current and starts the game again.
-    program.driver.ask("close", window["hwnd"])
-    harness.wait_for(lambda: not program.driver.top(harness.DEMO_GAME_CLASS), what="the demo game to end")
+    harness.close_window(program.driver, window)
     boxes, window = harness.run_demo(program)
     assert [line.split(": ")[0] for line in program.status_texts()[1:]] == [
         "ダウンロード", "ダウンロード済み"] * 3 + ["実行"]
-    program.driver.ask("close", window["hwnd"])
+    harness.close_window(program.driver, window)
