@@ -19,8 +19,14 @@ work_dir=$GS_ROOT/build/run
 rm -rf "$work_dir"
 mkdir -p "$work_dir" build/artifacts
 
+# Every Wine process of the session runs in one locale: the first one brings
+# up Wine's services, which set the prefix's user locale to their own.
+if [ -z "${GS_OWN_XVFB:-}" ]; then program_lang=${LANG:-ja_JP.UTF-8}; else program_lang=ja_JP.UTF-8; fi
+
 server_log=$GS_ROOT/build/demo_server.log
-/usr/bin/python3 -u scripts/demo_server.py --folder build/demo > >(tee "$server_log") 2>&1 &
+rm -f "$server_log"
+LANG=$program_lang LC_ALL=$program_lang /usr/bin/python3 -u scripts/demo_server.py --folder build/demo \
+  > >(tee "$server_log") 2>&1 &
 server_pid=$!
 # Replaces the trap of wine_env.sh, so it does that one's work too.
 trap 'kill $server_pid 2>/dev/null; /usr/lib/wine/wineserver -k 2>/dev/null; [ -z "${GS_XVFB_PID:-}" ] || kill $GS_XVFB_PID 2>/dev/null' EXIT
@@ -34,8 +40,8 @@ grep -qx ready "$server_log" || { echo "the demo update server did not get ready
 if [ -z "${GS_OWN_XVFB:-}" ]; then
   cp build/win64/app/game_starter.exe "$work_dir/"
   echo "starting the game starter on $DISPLAY: press 最新版取得＆ゲーム開始！, then はい(&Y); close its window to end"
-  LANG=${LANG:-ja_JP.UTF-8} "$WINE" "Z:${work_dir//\//\\}\\game_starter.exe"
+  LANG=$program_lang "$WINE" "Z:${work_dir//\//\\}\\game_starter.exe"
 else
   echo "no display: playing one demo run on a private Xvfb ($DISPLAY)"
-  LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 /usr/bin/python3 scripts/drive_demo.py "$work_dir" build/artifacts/run.png
+  /usr/bin/python3 scripts/drive_demo.py "$work_dir" build/artifacts/run.png
 fi
