@@ -26,9 +26,11 @@ enum class TSocketPhase {
 
 class TWinSockConnection {
  public:
-  // Reads from the socket in pieces this large: fewer, larger reads cost far
-  // less than one per body block.
-  static constexpr size_t kReadSize = 256 * 1024;
+  // Reads from the socket in pieces of up to this size. Every read costs a
+  // round trip through the system's socket layer, so one read per body block
+  // would cap a download far below the network's speed; the body is still
+  // handed on in blocks of at most 8,190 bytes.
+  static constexpr size_t kReadSize = 1024 * 1024;
 
   explicit TWinSockConnection(TConnectionEvents& events);
 
