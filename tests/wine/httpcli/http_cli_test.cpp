@@ -221,6 +221,13 @@ TEST_F(HttpCliTest, TellsWhenTheBodyWasCutShort) {
   }
 }
 
+TEST_F(HttpCliTest, EndsAHostileAnswerAsAFailure) {
+  TScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200 OK\r\nX-Long: " + std::string(100000, 'a'), 8192, 0),
+                           Hold()}});
+  EXPECT_EQ(Get(server.Url("/a")), "raised 404 header line longer than 65536 bytes");
+  EXPECT_FALSE(cli.AnswerComplete());
+}
+
 TEST_F(HttpCliTest, ARefusedPortGivesTheWinSockText) {
   EXPECT_EQ(Get("http://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/a"),
             "raised 404 Connection refused (Error #10061)");
