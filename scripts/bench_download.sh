@@ -4,10 +4,10 @@
 # throughput ratio (goal: 1.0 or better). Also prints the peak memory of a
 # 1 GiB download against a 1 MiB one, and the CPU time the client uses while
 # a stalled transfer waits 10 s (goal: under 0.2 s).
-#   RUNS  downloads of each kind, the fastest counts (default 3)
+#   RUNS  downloads of each kind, the fastest counts (default 5)
 set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-5}
 source "$GS_ROOT/scripts/wine_env.sh"
 
 cmake -S "$GS_ROOT" -B "$WINE_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/mingw-x86_64.cmake" >/dev/null
@@ -65,34 +65,40 @@ for _ in $(seq 50); do
 done
 
 win_path() { echo "Z:${1//\//\\}"; }
-field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p"; }
+field() { sed -n "s/^\(.* \)\{0,1\}$1=\([^ ]*\).*/\2/p"; }
 
-# Each run: best of RUNS. Our client's time is that of its get operation,
-# without Wine's start-up; curl's is its whole transfer.
+# The downloads are written to memory (tmpfs) so that the disk's write-back
+# does not blur the figures; curl and our client take turns, and the fastest
+# run of each counts. Our client's time is that of its get operation, without
+# Wine's start-up; curl's is its whole transfer.
+sink=$(mktemp -d /dev/shm/gs_bench.XXXXXX)
+trap 'cleanup; rm -rf "$sink"; [ -n "${GS_XVFB_PID:-}" ] && kill $GS_XVFB_PID 2>/dev/null; true' EXIT
 best_curl=""
-for _ in $(seq "$RUNS"); do
-  t=$(curl -s -o "$work/curl.out" -w '%{time_total}' "http://127.0.0.1:$port/1g.bin")
-  size=$(stat -c %s "$work/curl.out")
-  rm -f "$work/curl.out"
-  [ "$size" = $((1024 * 1024 * 1024)) ] || { echo "curl got $size bytes" >&2; exit 1; }
-  best_curl=$(echo "$t ${best_curl:-$t}" | awk '{print ($1 < $2) ? $1 : $2}')
-done
-
 best_ours=""
+cpu_ours=""
 peak_1g=""
 rss_1g=""
 for _ in $(seq "$RUNS"); do
-  out=$(/usr/bin/time -v -o "$work/time.txt" "$WINE" "$BENCH" "http://127.0.0.1:$port/1g.bin" "$(win_path "$work/ours.out")")
-  cmp -s "$work/ours.out" "$work/www/1g.bin" || { echo "our client's file differs: $out" >&2; exit 1; }
-  rm -f "$work/ours.out"
+  t=$(curl -s -o "$sink/curl.out" -w '%{time_total}' "http://127.0.0.1:$port/1g.bin")
+  size=$(stat -c %s "$sink/curl.out")
+  rm -f "$sink/curl.out"
+  [ "$size" = $((1024 * 1024 * 1024)) ] || { echo "curl got $size bytes" >&2; exit 1; }
+  best_curl=$(echo "$t ${best_curl:-$t}" | awk '{print ($1 < $2) ? $1 : $2}')
+
+  out=$(/usr/bin/time -v -o "$work/time.txt" "$WINE" "$BENCH" "http://127.0.0.1:$port/1g.bin" "$(win_path "$sink/ours.out")")
+  cmp -s "$sink/ours.out" "$work/www/1g.bin" || { echo "our client's file differs: $out" >&2; exit 1; }
+  rm -f "$sink/ours.out"
   t=$(echo "$out" | field seconds)
   peak_1g=$(echo "$out" | field peak_working_set)
   rss_1g=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-  best_ours=$(echo "$t ${best_ours:-$t}" | awk '{print ($1 < $2) ? $1 : $2}')
+  if [ -z "$best_ours" ] || awk -v a="$t" -v b="$best_ours" 'BEGIN { exit !(a < b) }'; then
+    best_ours=$t
+    cpu_ours=$(echo "$out" | field cpu_seconds)
+  fi
 done
 
-out=$(/usr/bin/time -v -o "$work/time.txt" "$WINE" "$BENCH" "http://127.0.0.1:$port/1m.bin" "$(win_path "$work/ours.out")")
-cmp -s "$work/ours.out" "$work/www/1m.bin" || { echo "our client's 1 MiB file differs: $out" >&2; exit 1; }
+out=$(/usr/bin/time -v -o "$work/time.txt" "$WINE" "$BENCH" "http://127.0.0.1:$port/1m.bin" "$(win_path "$sink/ours.out")")
+cmp -s "$sink/ours.out" "$work/www/1m.bin" || { echo "our client's 1 MiB file differs: $out" >&2; exit 1; }
 peak_1m=$(echo "$out" | field peak_working_set)
 rss_1m=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
 
@@ -113,7 +119,8 @@ time.sleep(60)
 PY
 server_pids+=($!)
 for _ in $(seq 100); do [ -e "$work/stall.ready" ] && break; sleep 0.1; done
-out=$("$WINE" "$BENCH" "http://127.0.0.1:$stall_port/stall" "$(win_path "$work/stall.out")" 10 2>/dev/null || true)
+out=$(/usr/bin/time -f 'process_cpu=%U+%S' -o "$work/time.txt" "$WINE" "$BENCH" "http://127.0.0.1:$stall_port/stall" "$(win_path "$work/stall.out")" 10 2>/dev/null || true)
+stall_process=$(sed -n 's/process_cpu=//p' "$work/time.txt")
 stall_cpu=$(echo "$out" | field cpu_seconds)
 stall_wall=$(echo "$out" | field seconds)
 stall_bytes=$(echo "$out" | field bytes)
@@ -121,10 +128,11 @@ stall_bytes=$(echo "$out" | field bytes)
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 echo "1 GiB download over loopback from nginx (best of $RUNS):"
 echo "  curl:        ${best_curl} s ($(awk -v t="$best_curl" 'BEGIN { printf "%.0f", 1024 / t }') MiB/s)"
-echo "  our client:  ${best_ours} s ($(awk -v t="$best_ours" 'BEGIN { printf "%.0f", 1024 / t }') MiB/s, Windows build under Wine)"
+echo "  our client:  ${best_ours} s ($(awk -v t="$best_ours" 'BEGIN { printf "%.0f", 1024 / t }') MiB/s, Windows build under Wine; CPU ${cpu_ours} s)"
 echo "  throughput ratio (our client / curl): $(awk -v c="$best_curl" -v o="$best_ours" 'BEGIN { printf "%.2f", c / o }')"
 echo "Peak memory of our client:"
 echo "  1 GiB: working set $(mib "$peak_1g") MiB, Wine process max RSS $(awk -v k="$rss_1g" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
 echo "  1 MiB: working set $(mib "$peak_1m") MiB, Wine process max RSS $(awk -v k="$rss_1m" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
 echo "Stalled transfer (${stall_bytes} body bytes, then silence; aborted after 10 s):"
 echo "  CPU ${stall_cpu} s of the get operation over ${stall_wall} s (goal under 0.2 s)"
+echo "  whole Wine process, start-up included: user+sys ${stall_process} s"

@@ -105,6 +105,10 @@ void TWinSockConnection::Connect() {
     events_.CannotConnect(WinSockFailureText(error));
     return;
   }
+  // Room for several reads' worth: the server goes on sending while the
+  // window handles its messages.
+  const int receive_buffer = static_cast<int>(kSocketBufferSize);
+  setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receive_buffer), sizeof(receive_buffer));
   if (!local_address_.empty() && local_address_ != "0.0.0.0") {
     const auto local = DottedIPv4(local_address_);
     sockaddr_in bound = {};

@@ -26,11 +26,14 @@ enum class TSocketPhase {
 
 class TWinSockConnection {
  public:
-  // Reads from the socket in pieces of up to this size. Every read costs a
-  // round trip through the system's socket layer, so one read per body block
-  // would cap a download far below the network's speed; the body is still
-  // handed on in blocks of at most 8,190 bytes.
-  static constexpr size_t kReadSize = 1024 * 1024;
+  // Reads from the socket in pieces of up to this size, into a buffer held
+  // for the component's life. Every read costs a round trip through the
+  // system's socket layer (under Wine, 1 GiB over loopback took 6 s in
+  // 64 KiB reads and under 1 s in 8 MiB ones), so the reads are as large as
+  // the socket's buffer lets them be; the body is still handed on in blocks
+  // of at most 8,190 bytes.
+  static constexpr size_t kReadSize = 8 * 1024 * 1024;
+  static constexpr size_t kSocketBufferSize = 4 * 1024 * 1024;
 
   explicit TWinSockConnection(TConnectionEvents& events);
 
