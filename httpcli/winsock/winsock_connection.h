@@ -55,6 +55,11 @@ class TWinSockConnection {
   void OnSocketEvent(WORD event, WORD error);
   void HostFound(uint32_t address);
   void Connect();
+  // The port in network byte order: a number or a service name.
+  bool FindPort(u_short& port) const;
+  // Binds the socket to the local address, if one is set; false when that
+  // failed and was reported.
+  bool BindLocalAddress();
   void SendPending();
   // Reads once; false when the connection has ended or was dropped.
   bool ReadOnce();

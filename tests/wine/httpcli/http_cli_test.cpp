@@ -250,6 +250,18 @@ TEST_F(HttpCliTest, APortThatIsNoServiceCannotConnect) {
   EXPECT_EQ(result.substr(0, std::string("raised 404 can't connect: ").size()), "raised 404 can't connect: ") << result;
 }
 
+TEST_F(HttpCliTest, BindsToTheLocalAddressWhenOneIsSet) {
+  TScriptedServer server({{ReadRequest(), Send(Answer("200 OK", "bound"))}});
+  cli.LocalAddr = "127.0.0.1";
+  EXPECT_EQ(Get(server.Url("/a")), "returned");
+  EXPECT_EQ(stream.Bytes(), "bound");
+  cli.LocalAddr = "not-an-address";
+  const std::string result = Get(server.Url("/a"));
+  EXPECT_EQ(result.substr(0, std::string("raised 404 can't connect: local address").size()),
+            "raised 404 can't connect: local address")
+      << result;
+}
+
 THttpCli* g_aborting = nullptr;
 void CALLBACK AbortFromTimer(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
