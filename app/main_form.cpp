@@ -2,6 +2,7 @@
 
 #include "app/locale_settings.h"
 #include "app/path_parts.h"
+#include "digest/fingerprint.h"
 #include "winui/application.h"
 
 namespace gs {
@@ -16,6 +17,8 @@ constexpr FormLayout kMainFormLayout{
 }  // namespace
 
 TMainForm::TMainForm() {
+  HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
+  HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };
   CreateHandle(kMainFormLayout);
   CreateControls();
   FormCreate();
@@ -54,6 +57,10 @@ std::wstring TMainForm::CurrentDateTimeText() const {
   GetLocalTime(&now);
   return DateTimeText(DateText(now, short_date_format_),
                       TimeText(time_format_, now.wHour, now.wMinute, now.wSecond));
+}
+
+std::string TMainForm::FileFingerprint(const std::wstring& path) {
+  return gs::FileFingerprint(SecHash1, std::filesystem::path(path));
 }
 
 void TMainForm::CloseButtonClick() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }

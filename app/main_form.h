@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/date_time_text.h"
+#include "app/update_command.h"
+#include "digest/sec_hash.h"
+#include "httpcli/winsock/http_cli.h"
 #include "winui/controls.h"
 #include "winui/form.h"
 #include "winui/label.h"
@@ -39,6 +42,22 @@ class TMainForm : public TForm {
   void GetButtonClick();
   void CloseButtonClick();
   void AbortButtonClick();
+  void HttpCli1HeaderData();
+  void HttpCli1DocData(const char* buffer, int length);
+
+  // Fetches url into the work folder under the URL's last path segment.
+  // True when a whole answer with a 2xx status arrived and replaced the local
+  // file; false, with the failure in the status label, otherwise (the local
+  // file then stays as it was). EFCreateError when the local file cannot be
+  // written, before anything has changed.
+  bool DownloadFile(const std::string& url);
+  // Fetches url unless its local file exists with the expected fingerprint;
+  // then only a status line says so.
+  void DownloadIfChanged(const std::string& url, const std::string& fingerprint);
+  // The 10-digit fingerprint of a file, under the hourglass cursor.
+  std::string FileFingerprint(const std::wstring& path);
+  // Interprets the lines of the update information file loaded for this run.
+  void RunUpdateScript();
 
   TButton GetButton;
   TButton AbortButton;
@@ -47,6 +66,8 @@ class TMainForm : public TForm {
   TMemo StsMemo;
   TLabel Label1;
   TButton CloseButton;
+  THttpCli HttpCli1;
+  TSecHash SecHash1;
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -56,8 +77,14 @@ class TMainForm : public TForm {
   void OnCommand(int id, HWND control);
   int DefaultButtonId() const;
   std::wstring CurrentDateTimeText() const;
+  std::wstring LocalFileOf(const std::string& url) const;
+  void LoadScript(const std::wstring& path);
+  void RunMessageCommand(const TUpdateCommand& command);
+  void RunStartCommand(const TUpdateCommand& command);
 
   std::wstring FWorkDir;
+  // The lines of the update information file, as bytes; CmdMemo shows them.
+  std::vector<std::string> FCmdLines;
   std::wstring short_date_format_;
   LocaleTimeFormat time_format_;
 };

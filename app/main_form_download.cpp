@@ -1,8 +1,94 @@
-// File download of the main window: fetching a URL into the work folder.
+// File download of the main window: fetching a URL into the work folder,
+// with the buttons, the status label and the abort button following it.
+#include <windows.h>
+
+#include "app/local_names.h"
 #include "app/main_form.h"
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "platform/replacing_file.h"
+#include "platform/shift_jis.h"
 
 namespace gs {
+namespace {
 
-void TMainForm::AbortButtonClick() {}
+std::wstring FailureText(int status_code, const std::wstring& reason) {
+  return L"通信失敗 : " + DecimalText(status_code) + L" " + reason;
+}
+
+bool IsExistingFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+std::wstring TMainForm::LocalFileOf(const std::string& url) const {
+  return FWorkDir + DecodeShiftJis(UrlToFileName(url));
+}
+
+bool TMainForm::DownloadFile(const std::string& url) {
+  HttpCli1.URL = url;
+  HttpCli1.Proxy.clear();
+  HttpCli1.ProxyPort = "80";
+  const std::wstring local = LocalFileOf(url);
+  // A name that can't be written fails before anything has changed.
+  if (IsReservedFileName(UrlToFileName(url))) throw EFCreateError(local);
+  EnsureFileCanBeCreated(local);
+  TReplacingFile file(local);
+  HttpCli1.RcvdStream = &file;
+  GetButton.SetEnabled(false);
+  AbortButton.SetEnabled(true);
+  InfoLabel.SetCaption(L"受信中");
+  // On every way out: buttons back, then the stream let go. The file object
+  // itself goes last; unless committed it takes its temporary file along.
+  struct TransferEnd {
+    TMainForm& form;
+    ~TransferEnd() {
+      form.GetButton.SetEnabled(true);
+      form.AbortButton.SetEnabled(false);
+      form.HttpCli1.RcvdStream = nullptr;
+    }
+  } transfer_end{*this};
+  try {
+    HttpCli1.Get();
+  } catch (const EHttpException&) {
+    InfoLabel.SetCaption(FailureText(HttpCli1.StatusCode(), DecodeShiftJis(HttpCli1.ReasonPhrase())));
+    return false;
+  }
+  // Only a whole answer with a 2xx status replaces the local file.
+  const int status = HttpCli1.StatusCode();
+  if (!HttpCli1.AnswerComplete()) {
+    InfoLabel.SetCaption(FailureText(status, HttpCli1.IncompleteReason()));
+    return false;
+  }
+  if (status < 200 || status > 299) {
+    InfoLabel.SetCaption(FailureText(status, DecodeShiftJis(HttpCli1.ReasonPhrase())));
+    return false;
+  }
+  const int64_t size = file.Size();
+  file.Commit();
+  InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
+  return true;
+}
+
+void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
+  const std::wstring local = LocalFileOf(url);
+  // A device name is never taken for an existing file: reading it could hang.
+  if (IsReservedFileName(UrlToFileName(url)) || !IsExistingFile(local) ||
+      FileFingerprint(local) != fingerprint) {
+    DownloadFile(url);
+    return;
+  }
+  AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));
+}
+
+void TMainForm::HttpCli1HeaderData() { InfoLabel.SetCaption(InfoLabel.Caption() + L"."); }
+
+void TMainForm::HttpCli1DocData(const char*, int) {
+  InfoLabel.SetCaption(DecimalText(HttpCli1.RcvdCount()) + L"バイト受信完了");
+}
+
+void TMainForm::AbortButtonClick() { HttpCli1.Abort(); }
 
 }  // namespace gs

@@ -1,9 +1,132 @@
-// The update run of the main window: confirmation, update information file,
-// its commands.
+// The update run of the main window: the confirmation, the update information
+// file fetched and loaded, and its commands carried out line by line.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "app/build_settings.h"
+#include "app/local_names.h"
 #include "app/main_form.h"
+#include "app/update_command.h"
+#include "app/update_script_lines.h"
+#include "core/exceptions.h"
+#include "platform/shift_jis.h"
+#include "platform/whole_file.h"
+#include "winui/application.h"
+#include "winui/dialogs.h"
 
 namespace gs {
+namespace {
 
-void TMainForm::GetButtonClick() {}
+constexpr char kUpdateInformationPath[] = "/qzd/updates/1.0/upinfo.txt";
+constexpr wchar_t kUpdateInformationName[] = L"upinfo.txt";
+
+const std::wstring kConfirmationText =
+    L"これからサーバに接続し、更新されたファイルがあれば取得します。また、ゲームサーバが開いていれば接続します。\r\n"
+    L"アップデートの際はこのアップデータと同じフォルダにあるファイルが上書き更新されます。\r\n"
+    L"続行しても宜しいですか？";
+
+std::wstring FetchFailedText() {
+  return L"アップデート情報ファイルの取得に失敗しました。インターネットへの接続が正常に出来ることを確認してください。\r\n"
+         L"もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n"
+         L"最新情報を" +
+         std::wstring(kServiceSiteUrl) + L"にてご確認下さい。";
+}
+
+bool IsExistingFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The system's reason for a failed start, from ShellExecute's result.
+std::wstring ShellFailureReason(INT_PTR result) {
+  DWORD code = result == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION
+               : result == SE_ERR_ACCESSDENIED ? ERROR_ACCESS_DENIED
+               : result == SE_ERR_FNF ? ERROR_FILE_NOT_FOUND
+               : result == SE_ERR_PNF ? ERROR_PATH_NOT_FOUND
+               : static_cast<DWORD>(result);
+  wchar_t* text = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason = length ? std::wstring(text, length) : L"エラー " + std::to_wstring(code);
+  LocalFree(text);
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ')) {
+    reason.pop_back();
+  }
+  return reason;
+}
+
+}  // namespace
+
+void TMainForm::GetButtonClick() {
+  if (MessageDlgConfirm(kConfirmationText) != mrYes) return;
+  StsMemo.Clear();
+  CmdMemo.Clear();
+  FCmdLines.clear();
+  const bool fetched = DownloadFile(std::string(kUpdateBaseUrl) + kUpdateInformationPath);
+  const std::wstring local = FWorkDir + kUpdateInformationName;
+  if (fetched && IsExistingFile(local)) {
+    LoadScript(local);
+    RunUpdateScript();
+  } else {
+    ShowMessage(FetchFailedText());
+  }
+}
+
+void TMainForm::LoadScript(const std::wstring& path) {
+  FCmdLines = UpdateScriptLines(ReadWholeFile(path));
+  std::vector<std::wstring> shown;
+  shown.reserve(FCmdLines.size());
+  for (const auto& line : FCmdLines) shown.push_back(DecodeShiftJis(line));
+  CmdMemo.SetLines(shown);
+}
+
+void TMainForm::RunUpdateScript() {
+  // The lines were loaded before the run: a download that rewrites the update
+  // information file does not change them.
+  const std::vector<std::string> lines = FCmdLines;
+  for (const std::string& line : lines) {
+    const TUpdateCommand command = ParseUpdateCommand(line);
+    switch (command.kind) {
+      case TCommandKind::Message:
+        RunMessageCommand(command);
+        break;
+      case TCommandKind::Download:
+        AddStatus(L"ダウンロード: " + DecodeShiftJis(command.field));
+        DownloadIfChanged(command.field, command.fingerprint);
+        break;
+      case TCommandKind::Start:
+        RunStartCommand(command);
+        break;
+      case TCommandKind::None:
+        break;
+    }
+  }
+}
+
+void TMainForm::RunMessageCommand(const TUpdateCommand& command) {
+  const std::wstring text = DecodeShiftJis(command.argument);
+  AddStatus(L"メッセージ: " + text);
+  ShowMessage(L"メッセージ:\r\n" + text);
+}
+
+void TMainForm::RunStartCommand(const TUpdateCommand& command) {
+  const std::wstring name = DecodeShiftJis(command.field);
+  AddStatus(L"実行: " + name);
+  // The file comes from the network: it must lie in the game's folder.
+  if (!StaysInsideWorkFolder(command.field) || IsReservedFileName(UrlToFileName(command.field))) {
+    throw Exception(L"実行ファイル " + name + L" はゲームのフォルダの外にあります");
+  }
+  const std::wstring path = FWorkDir + name;
+  if (FileFingerprint(path) != command.fingerprint) {
+    AddStatus(L"実行できません。再度アップデートを行って下さい。: " + name);
+    return;
+  }
+  INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteW(Application().Handle(), L"open", path.c_str(),
+                                                           L"",  // no parameters
+                                                           FWorkDir.c_str(), SW_SHOW));
+  if (result <= 32) AddStatus(L"実行できませんでした: " + name + L" (" + ShellFailureReason(result) + L")");
+}
 
 }  // namespace gs

@@ -1,0 +1,24 @@
+// Byte-string routines that the update information file's lines are read
+// with. They work byte by byte: a Shift-JIS second byte is never below 0x40,
+// so none of them can cut or change a double-byte character.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gs {
+
+// The text without the control characters and blanks (bytes 0 to 32) at
+// either end.
+std::string Trim(std::string_view text);
+
+// The text with a to z turned into A to Z; every other byte stays as it is.
+std::string UpperCase(std::string_view text);
+
+// Divides text at its first separator: head gets the bytes before it, tail
+// every byte after it, further separators included; the separator itself is
+// dropped. Without a separator, head is the whole text and tail is empty.
+// text may be one of head or tail.
+void SplitAtFirst(std::string_view text, char separator, std::string& head, std::string& tail);
+
+}  // namespace gs
