@@ -30,14 +30,14 @@ class TForm {
   HFONT Font() const { return font_.Get(); }
   void SetCaption(const std::wstring& caption);
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // The window procedure of the form class hands messages here.
+  virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void Attach(HWND window) { handle_ = window; }
 
  protected:
   // Creates the window: fixed single border, caption with system menu and
   // close box only, client area of the layout's size.
   void CreateHandle(const FormLayout& layout);
-  // Messages not handled by the derived form go here.
-  virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
   HWND handle_ = nullptr;

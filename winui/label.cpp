@@ -24,17 +24,6 @@ void TLabel::SetCaption(std::wstring caption) {
   }
 }
 
-LRESULT CALLBACK TLabel::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* label = static_cast<TLabel*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    label->handle_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(label));
-  }
-  auto* label = reinterpret_cast<TLabel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!label) return DefWindowProcW(window, message, wparam, lparam);
-  return label->HandleMessage(message, wparam, lparam);
-}
-
 LRESULT TLabel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT:

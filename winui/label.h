@@ -19,10 +19,11 @@ class TLabel {
   const std::wstring& Caption() const { return caption_; }
   void SetCaption(std::wstring caption);
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  // The window procedure of the label class hands messages here.
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void Attach(HWND window) { handle_ = window; }
 
  private:
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void Paint();
   LRESULT CopyText(WPARAM capacity, LPARAM buffer) const;
 

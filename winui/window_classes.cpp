@@ -2,6 +2,7 @@
 
 #include "winui/form.h"
 #include "winui/label.h"
+#include "winui/window_object.h"
 
 namespace gs {
 namespace {
@@ -26,8 +27,8 @@ void Register(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH
 
 void RegisterWindowClasses(HINSTANCE instance) {
   Register(instance, kApplicationWindowClass, ApplicationWindowProc, nullptr);
-  Register(instance, kFormWindowClass, TForm::WindowProc, GetSysColorBrush(COLOR_BTNFACE));
-  Register(instance, kLabelWindowClass, TLabel::WindowProc, nullptr);
+  Register(instance, kFormWindowClass, ObjectWindowProc<TForm>, GetSysColorBrush(COLOR_BTNFACE));
+  Register(instance, kLabelWindowClass, ObjectWindowProc<TLabel>, nullptr);
 }
 
 }  // namespace gs

@@ -91,11 +91,7 @@ void TWinSockConnection::Connect() {
   sockaddr_in remote = {};
   remote.sin_family = AF_INET;
   remote.sin_addr.s_addr = address_;
-  if (const auto number = PortNumber(port_)) {
-    remote.sin_port = htons(*number);
-  } else if (const servent* service = getservbyname(port_.c_str(), "tcp")) {
-    remote.sin_port = static_cast<u_short>(service->s_port);
-  } else {
+  if (!FindPort(remote.sin_port)) {
     events_.CannotConnect("port \"" + port_ + "\" is neither a number nor a service name");
     return;
   }
@@ -105,17 +101,11 @@ void TWinSockConnection::Connect() {
     events_.CannotConnect(WinSockFailureText(error));
     return;
   }
-  if (!local_address_.empty() && local_address_ != "0.0.0.0") {
-    const auto local = DottedIPv4(local_address_);
-    sockaddr_in bound = {};
-    bound.sin_family = AF_INET;
-    bound.sin_addr.s_addr = local ? htonl(*local) : 0;
-    if (!local || bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&bound), sizeof(bound)) != 0) {
-      const int error = local ? WSAGetLastError() : WSAEADDRNOTAVAIL;
-      events_.CannotConnect("local address \"" + local_address_ + "\": " + WinSockFailureText(error));
-      return;
-    }
-  }
+  // Room for several reads' worth: the server goes on sending while the
+  // window handles its messages.
+  const int receive_buffer = static_cast<int>(kSocketBufferSize);
+  setsockopt(socket_.Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receive_buffer), sizeof(receive_buffer));
+  if (!BindLocalAddress()) return;
   if (socket_.SelectEvents(window_.Handle(), SocketMessage(), FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
     const int error = WSAGetLastError();
     events_.CannotConnect(WinSockFailureText(error));
@@ -123,8 +113,35 @@ void TWinSockConnection::Connect() {
   }
   if (connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) != 0) {
     const int error = WSAGetLastError();
-    if (error != WSAEWOULDBLOCK) events_.ConnectFailed(error);
+    if (error != WSAEWOULDBLOCK) events_.ConnectFailed(error);  // else FD_CONNECT tells
   }
+}
+
+bool TWinSockConnection::FindPort(u_short& port) const {
+  if (const auto number = PortNumber(port_)) {
+    port = htons(*number);
+    return true;
+  }
+  if (const servent* service = getservbyname(port_.c_str(), "tcp")) {
+    port = static_cast<u_short>(service->s_port);
+    return true;
+  }
+  return false;
+}
+
+bool TWinSockConnection::BindLocalAddress() {
+  if (local_address_.empty() || local_address_ == "0.0.0.0") return true;
+  const auto local = DottedIPv4(local_address_);
+  int error = WSAEADDRNOTAVAIL;
+  if (local) {
+    sockaddr_in bound = {};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(*local);
+    if (bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&bound), sizeof(bound)) == 0) return true;
+    error = WSAGetLastError();
+  }
+  events_.CannotConnect("local address \"" + local_address_ + "\": " + WinSockFailureText(error));
+  return false;
 }
 
 void TWinSockConnection::OnSocketEvent(WORD event, WORD error) {

@@ -26,9 +26,14 @@ enum class TSocketPhase {
 
 class TWinSockConnection {
  public:
-  // Reads from the socket in pieces this large: fewer, larger reads cost far
-  // less than one per body block.
-  static constexpr size_t kReadSize = 256 * 1024;
+  // Reads from the socket in pieces of up to this size, into a buffer held
+  // for the component's life. Every read costs a round trip through the
+  // system's socket layer (under Wine, 1 GiB over loopback took 6 s in
+  // 64 KiB reads and under 1 s in 8 MiB ones), so the reads are as large as
+  // the socket's buffer lets them be; the body is still handed on in blocks
+  // of at most 8,190 bytes.
+  static constexpr size_t kReadSize = 8 * 1024 * 1024;
+  static constexpr size_t kSocketBufferSize = 4 * 1024 * 1024;
 
   explicit TWinSockConnection(TConnectionEvents& events);
 
@@ -50,6 +55,11 @@ class TWinSockConnection {
   void OnSocketEvent(WORD event, WORD error);
   void HostFound(uint32_t address);
   void Connect();
+  // The port in network byte order: a number or a service name.
+  bool FindPort(u_short& port) const;
+  // Binds the socket to the local address, if one is set; false when that
+  // failed and was reported.
+  bool BindLocalAddress();
   void SendPending();
   // Reads once; false when the connection has ended or was dropped.
   bool ReadOnce();

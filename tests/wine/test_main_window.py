@@ -1,5 +1,7 @@
 """The main window as the player sees it, read from the running program."""
 
+import subprocess
+
 import harness
 
 WS_THICKFRAME, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU, WS_CAPTION = (
@@ -77,3 +79,22 @@ def test_escape_does_nothing_while_abort_is_disabled(start_program):
     program.key(focus, harness.VK_ESCAPE)
     program.click("閉じる")
     assert program.wait_exit() == 0
+
+
+def test_layout_scales_with_the_system_dpi(start_program, artifacts):
+    desktop = r"HKCU\Control Panel\Desktop"
+    reg = [harness.WINE, "reg"]
+    subprocess.run(reg + ["add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"],
+                   check=True, capture_output=True)
+    try:
+        program = start_program()
+        info = program.info()
+        # 150 %: every length of the 96-DPI layout times 1.5, rounded.
+        assert info["client"][2:] == [777, 233]
+        assert info["window"][:2] == [392, 257]
+        get_button, abort_button = program.controls()[:2]
+        assert get_button["rect"] == [12, 24, 506, 38]
+        assert abort_button["rect"] == [540, 24, 113, 38]
+        harness.screenshot(artifacts / "main_window_144dpi.png", info)
+    finally:
+        subprocess.run(reg + ["delete", desktop, "/v", "LogPixels", "/f"], capture_output=True)

@@ -221,6 +221,13 @@ TEST_F(HttpCliTest, TellsWhenTheBodyWasCutShort) {
   }
 }
 
+TEST_F(HttpCliTest, EndsAHostileAnswerAsAFailure) {
+  TScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200 OK\r\nX-Long: " + std::string(100000, 'a'), 8192, 0),
+                           Hold()}});
+  EXPECT_EQ(Get(server.Url("/a")), "raised 404 header line longer than 65536 bytes");
+  EXPECT_FALSE(cli.AnswerComplete());
+}
+
 TEST_F(HttpCliTest, ARefusedPortGivesTheWinSockText) {
   EXPECT_EQ(Get("http://127.0.0.1:" + std::to_string(test::UnusedPort()) + "/a"),
             "raised 404 Connection refused (Error #10061)");
@@ -241,6 +248,18 @@ TEST_F(HttpCliTest, HttpsIsRefusedAfterTheLookup) {
 TEST_F(HttpCliTest, APortThatIsNoServiceCannotConnect) {
   const std::string result = Get("http://127.0.0.1:nonsense/a");
   EXPECT_EQ(result.substr(0, std::string("raised 404 can't connect: ").size()), "raised 404 can't connect: ") << result;
+}
+
+TEST_F(HttpCliTest, BindsToTheLocalAddressWhenOneIsSet) {
+  TScriptedServer server({{ReadRequest(), Send(Answer("200 OK", "bound"))}});
+  cli.LocalAddr = "127.0.0.1";
+  EXPECT_EQ(Get(server.Url("/a")), "returned");
+  EXPECT_EQ(stream.Bytes(), "bound");
+  cli.LocalAddr = "not-an-address";
+  const std::string result = Get(server.Url("/a"));
+  EXPECT_EQ(result.substr(0, std::string("raised 404 can't connect: local address").size()),
+            "raised 404 can't connect: local address")
+      << result;
 }
 
 THttpCli* g_aborting = nullptr;

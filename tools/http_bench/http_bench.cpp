@@ -1,0 +1,101 @@
+// Measures the HTTP client: downloads a URL into a file as the updater's
+// DownloadFile does (THttpCli into a TReplacingFile, committed on success,
+// the received count formatted per block) and prints one line of figures,
+// for scripts/bench_download.sh.
+//   http_bench <url> <output file> [abort after seconds]
+// Output: bytes=<n> seconds=<wall time of the get operation>
+//         cpu_seconds=<user+kernel time of the get operation>
+//         peak_working_set=<bytes> status=<status code> complete=<0|1>
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/text.h"
+#include "httpcli/winsock/http_cli.h"
+#include "platform/replacing_file.h"
+#include "winui/application.h"
+
+namespace {
+
+double CpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto seconds = [](const FILETIME& time) {
+    return static_cast<double>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+double WallSeconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+gs::THttpCli* g_client = nullptr;
+
+void CALLBACK AbortTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (g_client) g_client->Abort();
+}
+
+// One download; returns the program's exit status.
+int Download(const std::string& url, const std::wstring& file_name, int abort_seconds) {
+  gs::TReplacingFile stream(file_name);
+  gs::THttpCli client;
+  g_client = &client;
+  client.URL = url;
+  client.RcvdStream = &stream;
+  // What the updater's handler does per block, minus the window: format the count.
+  size_t text_length = 0;
+  client.OnDocData = [&](const char*, int) { text_length += gs::DecimalText(client.RcvdCount()).size(); };
+  if (abort_seconds > 0) SetTimer(nullptr, 0, static_cast<UINT>(abort_seconds * 1000), &AbortTimer);
+
+  const double cpu_start = CpuSeconds();
+  const double wall_start = WallSeconds();
+  try {
+    client.Get();
+  } catch (const gs::EHttpException& error) {
+    std::fprintf(stderr, "failure: %d %s\n", error.ErrorCode(), error.ReasonPhrase().c_str());
+  }
+  const int64_t size = stream.Size();
+  if (client.AnswerComplete() && client.StatusCode() / 100 == 2) stream.Commit();
+  const double seconds = WallSeconds() - wall_start;
+  const double cpu_seconds = CpuSeconds() - cpu_start;
+  g_client = nullptr;
+
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof(memory);
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+  std::printf("bytes=%lld seconds=%.3f cpu_seconds=%.3f peak_working_set=%llu status=%d complete=%d\n",
+              static_cast<long long>(size), seconds, cpu_seconds,
+              static_cast<unsigned long long>(memory.PeakWorkingSetSize), client.StatusCode(),
+              client.AnswerComplete() ? 1 : 0);
+  return text_length > 0 || size == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: http_bench <url> <output file> [abort after seconds]\n");
+    return 2;
+  }
+  gs::Application().Initialize(GetModuleHandleW(nullptr));
+  std::string url;
+  for (const wchar_t* c = argv[1]; *c; ++c) url.push_back(static_cast<char>(*c));
+  try {
+    return Download(url, argv[2], argc > 3 ? _wtoi(argv[3]) : 0);
+  } catch (const gs::Exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+}
