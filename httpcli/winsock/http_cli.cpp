@@ -10,6 +10,9 @@ THttpCli::~THttpCli() = default;
 
 void THttpCli::Get() {
   StartGet();
+  // Once the application has been told to end, every later transfer ends as
+  // aborted; on loopback it could otherwise finish within its first pass.
+  if (Application().Terminated()) Abort();
   while (!TransferEnded()) {
     // Mouse moves, painting and timers alone do not end the wait early; the
     // time-out wakes it once a second whatever happens.
