@@ -6,6 +6,7 @@
 #include "app/main_form.h"
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "platform/file_exists.h"
 #include "platform/replacing_file.h"
 #include "platform/shift_jis.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 std::wstring FailureText(int status_code, const std::wstring& reason) {
   return L"通信失敗 : " + DecimalText(status_code) + L" " + reason;
-}
-
-bool IsExistingFile(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -75,7 +71,7 @@ bool TMainForm::DownloadFile(const std::string& url) {
 void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
   const std::wstring local = LocalFileOf(url);
   // A device name is never taken for an existing file: reading it could hang.
-  if (IsReservedFileName(UrlToFileName(url)) || !IsExistingFile(local) ||
+  if (IsReservedFileName(UrlToFileName(url)) || !FileExists(local) ||
       FileFingerprint(local) != fingerprint) {
     DownloadFile(url);
     return;

@@ -10,6 +10,7 @@
 #include "app/update_command.h"
 #include "app/update_script_lines.h"
 #include "core/exceptions.h"
+#include "platform/file_exists.h"
 #include "platform/shift_jis.h"
 #include "platform/whole_file.h"
 #include "winui/application.h"
@@ -31,11 +32,6 @@ std::wstring FetchFailedText() {
          L"もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n"
          L"最新情報を" +
          std::wstring(kServiceSiteUrl) + L"にてご確認下さい。";
-}
-
-bool IsExistingFile(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The system's reason for a failed start, from ShellExecute's result.
@@ -66,7 +62,7 @@ void TMainForm::GetButtonClick() {
   FCmdLines.clear();
   const bool fetched = DownloadFile(std::string(kUpdateBaseUrl) + kUpdateInformationPath);
   const std::wstring local = FWorkDir + kUpdateInformationName;
-  if (fetched && IsExistingFile(local)) {
+  if (fetched && FileExists(local)) {
     LoadScript(local);
     RunUpdateScript();
   } else {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "httpcli/receive_stream.h"
-#include "winui/scoped_handles.h"
+#include "platform/scoped_handle.h"
 
 namespace gs {
 

@@ -10,6 +10,7 @@
 #include "core/exceptions.h"
 #include "digest/digest_text.h"
 #include "digest/sec_hash.h"
+#include "platform/scoped_handle.h"
 #include "tests/support/temp_folder.h"
 
 namespace gs {
@@ -18,21 +19,6 @@ namespace {
 using test::TempFolder;
 
 constexpr char kAbcSha1[] = "a9993e364706816aba3e25717850c26c9cd0d89d";
-
-// Closes a handle the test opened.
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 class SecHashWin32Test : public testing::Test {
  protected:
@@ -79,7 +65,7 @@ TEST_F(SecHashWin32Test, FileHeldOpenByAnotherHandle) {
     SCOPED_TRACE(c.name);
     ScopedHandle other(CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
-    ASSERT_NE(other.Get(), INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(other.Valid());
     EXPECT_EQ(DigestOrError(file), c.expected);
   }
 }
@@ -92,7 +78,7 @@ TEST_F(SecHashWin32Test, PathsLongerThan259Characters) {
   {
     ScopedHandle file(CreateFileW((L"\\\\?\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_NE(file.Get(), INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(file.Valid());
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(file.Get(), "abc", 3, &written, nullptr));
   }
