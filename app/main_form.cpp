@@ -73,7 +73,7 @@ int TMainForm::DefaultButtonId() const {
   return kGetButtonId;
 }
 
-void TMainForm::OnCommand(int id, HWND control) {
+void TMainForm::OnCommand(int id) {
   switch (id) {
     case kGetButtonId:
       if (GetButton.Enabled()) Application().Guard([this] { GetButtonClick(); });
@@ -88,13 +88,12 @@ void TMainForm::OnCommand(int id, HWND control) {
     default:
       break;
   }
-  (void)control;
 }
 
 LRESULT TMainForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wparam) == BN_CLICKED) OnCommand(LOWORD(wparam), reinterpret_cast<HWND>(lparam));
+      if (HIWORD(wparam) == BN_CLICKED) OnCommand(LOWORD(wparam));
       return 0;
     case DM_GETDEFID:
       return MAKELRESULT(DefaultButtonId(), DC_HASDEFID);

@@ -74,7 +74,7 @@ class TMainForm : public TForm {
 
  private:
   void CreateControls();
-  void OnCommand(int id, HWND control);
+  void OnCommand(int id);
   int DefaultButtonId() const;
   std::wstring CurrentDateTimeText() const;
   std::wstring LocalFileOf(const std::string& url) const;
