@@ -13,7 +13,10 @@ scripts/install_deps.sh
 scripts/build.sh native
 ctest --test-dir build/native --output-on-failure -j2
 
-scripts/build.sh win64
+# The update server address of the tested build; GS_TEST_PORT lets two
+# checkouts run their tests side by side.
+test_base=http://127.0.0.1:${GS_TEST_PORT:-50080}
+scripts/build.sh win64 -DGS_UPDATE_BASE_URL=$test_base -DGS_SERVICE_SITE_URL=$test_base/
 scripts/build.sh win32
 scripts/check_imports.sh build/win64/app/game_starter.exe build/win32/app/game_starter.exe
 

@@ -41,6 +41,6 @@ def server():
     """The scripted update server on the program's built-in base address."""
     from scripted_server import ScriptedServer
 
-    scripted = ScriptedServer(port=50080)
+    scripted = ScriptedServer(port=harness.UPDATE_PORT)
     yield scripted
     scripted.stop()

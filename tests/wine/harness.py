@@ -20,6 +20,11 @@ WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 PROGRAM = BUILD / "app" / "game_starter.exe"
 DRIVER = BUILD / "tests" / "wine" / "window_driver.exe"
 RECORDER = BUILD / "tests" / "wine" / "recorder.exe"
+# Port of the update server address the x86_64 build was made with
+# (scripts/test.sh builds it with GS_TEST_PORT), so that test runs of two
+# checkouts on one machine do not meet on one port.
+UPDATE_PORT = int(os.environ.get("GS_TEST_PORT", "50080"))
+UPDATE_BASE = f"http://127.0.0.1:{UPDATE_PORT}"
 
 FORM_CLASS = "GameStarterForm"
 DEMO_GAME_CLASS = "GameStarterDemoGame"

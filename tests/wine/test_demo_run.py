@@ -18,7 +18,8 @@ def demo_server(tmp_path):
     # Without a native sha1fp the server runs the Windows one under Wine; in the
     # program's locale, since Wine keeps one user locale per prefix.
     env = dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
-    process = subprocess.Popen([sys.executable, str(DEMO_SERVER), "--folder", str(folder)], env=env,
+    process = subprocess.Popen([sys.executable, str(DEMO_SERVER), "--folder", str(folder),
+                                "--port", str(harness.UPDATE_PORT)], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     output = []
     for line in process.stdout:
@@ -49,7 +50,7 @@ def test_whole_demo_run(start_program, demo_server, demo_games, tmp_path, artifa
 
     assert [caption for caption, _ in boxes] == [harness.BOX_CAPTION]
     assert boxes[0][1].startswith("メッセージ:\r\nデモ更新サーバへようこそ。")
-    base = "http://127.0.0.1:50080/files/"
+    base = harness.UPDATE_BASE + "/files/"
     assert program.status_texts()[1:] == [
         "ダウンロード: " + base + "demo_news.txt",
         "ダウンロード: " + base + "stage1.dat",
