@@ -1,5 +1,6 @@
 #include "app/local_names.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/text.h"
@@ -7,36 +8,38 @@
 namespace gs {
 namespace {
 
-bool IsSeparator(char byte) { return byte == '\\' || byte == '/'; }
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// Path segments, split at "\" and "/" outside double-byte characters.
-std::vector<std::string_view> Segments(std::string_view path) {
-  std::vector<std::string_view> segments;
+wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+std::vector<std::wstring_view> Segments(std::wstring_view path) {
+  std::vector<std::wstring_view> segments;
   size_t start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (IsShiftJisLeadByte(static_cast<unsigned char>(path[i]))) {
-      ++i;  // the trail byte belongs to the character
-    } else if (IsSeparator(path[i])) {
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsSeparator(path[i])) {
       segments.push_back(path.substr(start, i - start));
       start = i + 1;
     }
   }
-  segments.push_back(path.substr(start < path.size() ? start : path.size()));
   return segments;
 }
 
-char Upper(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-
 // Windows drops trailing dots and blanks of a segment: "..", ".. " and "..."
 // all climb to the parent.
-bool ClimbsUp(std::string_view segment) {
+bool ClimbsUp(std::wstring_view segment) {
   size_t dots = 0;
-  for (char byte : segment) {
-    if (byte == '.') ++dots;
-    else if (byte != ' ') return false;
+  for (wchar_t c : segment) {
+    if (c == L'.') ++dots;
+    else if (c != L' ') return false;
   }
   return dots >= 2;
 }
+
+bool OnlyDotsAndBlanks(std::wstring_view name) {
+  return name.find_first_not_of(L". ") == std::wstring_view::npos;
+}
+
+bool IsDeviceDigit(wchar_t c) { return (c >= L'1' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3'; }
 
 }  // namespace
 
@@ -56,27 +59,31 @@ std::string UrlToFileName(std::string_view url) {
   return path.substr(name_start < path.size() ? name_start : path.size());
 }
 
-bool IsReservedFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return true;
-  // The device is named by what stands before the first dot, blanks trimmed.
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string upper;
-  for (char byte : base) upper.push_back(Upper(byte));
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-  if (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
-    return upper[3] >= '1' && upper[3] <= '9';
-  }
-  return false;
+std::wstring_view LastSegment(std::wstring_view name) {
+  const size_t last = name.find_last_of(L"\\/");
+  return last == std::wstring_view::npos ? name : name.substr(last + 1);
 }
 
-bool StaysInsideWorkFolder(std::string_view file_name) {
-  if (!file_name.empty() && IsSeparator(file_name.front())) return false;  // root, UNC, \\?\ or \\.\ path
-  for (size_t i = 0; i < file_name.size(); ++i) {
-    if (IsShiftJisLeadByte(static_cast<unsigned char>(file_name[i]))) ++i;
-    else if (file_name[i] == ':') return false;  // drive letter or stream name
+bool IsDeviceName(std::wstring_view name) {
+  // The device is named by what stands before the first dot, blanks trimmed.
+  std::wstring_view base = name.substr(0, std::min(name.find(L'.'), name.size()));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  std::wstring upper;
+  for (wchar_t c : base) upper.push_back(UpperAscii(c));
+  if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL" || upper == L"CONIN$" ||
+      upper == L"CONOUT$") {
+    return true;
   }
-  for (std::string_view segment : Segments(file_name)) {
+  return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) && IsDeviceDigit(upper[3]);
+}
+
+bool IsReservedFileName(std::wstring_view name) { return OnlyDotsAndBlanks(name) || IsDeviceName(name); }
+
+bool StaysInsideWorkFolder(std::wstring_view file_name) {
+  if (!file_name.empty() && IsSeparator(file_name.front())) return false;  // root, UNC, \\?\ or \\.\ path
+  // A drive letter or a stream name; a NUL would cut the name short.
+  if (file_name.find_first_of(std::wstring_view(L":\0", 2)) != std::wstring_view::npos) return false;
+  for (std::wstring_view segment : Segments(file_name)) {
     if (ClimbsUp(segment)) return false;
   }
   return true;

@@ -20,16 +20,21 @@ std::wstring FailureText(int status_code, const std::wstring& reason) {
 }  // namespace
 
 std::wstring TMainForm::LocalFileOf(const std::string& url) const {
-  return FWorkDir + DecodeShiftJis(UrlToFileName(url));
+  const std::string name = UrlToFileName(url);
+  const std::optional<std::wstring> checked = DecodeShiftJisName(name);
+  // Bytes the conversion would read otherwise than the checks, a device and
+  // a name of no file are never written; a device is never read either: that
+  // could hang.
+  if (!checked || IsReservedFileName(*checked)) throw EFCreateError(FWorkDir + DecodeShiftJis(name));
+  return FWorkDir + *checked;
 }
 
 bool TMainForm::DownloadFile(const std::string& url) {
   HttpCli1.URL = url;
   HttpCli1.Proxy.clear();
   HttpCli1.ProxyPort = "80";
-  const std::wstring local = LocalFileOf(url);
   // A name that can't be written fails before anything has changed.
-  if (IsReservedFileName(UrlToFileName(url))) throw EFCreateError(local);
+  const std::wstring local = LocalFileOf(url);
   EnsureFileCanBeCreated(local);
   TReplacingFile file(local);
   HttpCli1.RcvdStream = &file;
@@ -70,9 +75,7 @@ bool TMainForm::DownloadFile(const std::string& url) {
 
 void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
   const std::wstring local = LocalFileOf(url);
-  // A device name is never taken for an existing file: reading it could hang.
-  if (IsReservedFileName(UrlToFileName(url)) || !FileExists(local) ||
-      FileFingerprint(local) != fingerprint) {
+  if (!FileExists(local) || FileFingerprint(local) != fingerprint) {
     DownloadFile(url);
     return;
   }

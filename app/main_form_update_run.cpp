@@ -110,11 +110,15 @@ void TMainForm::RunMessageCommand(const TUpdateCommand& command) {
 void TMainForm::RunStartCommand(const TUpdateCommand& command) {
   const std::wstring name = DecodeShiftJis(command.field);
   AddStatus(L"実行: " + name);
-  // The file comes from the network: it must lie in the game's folder.
-  if (!StaysInsideWorkFolder(command.field) || IsReservedFileName(UrlToFileName(command.field))) {
+  // The file comes from the network: it must lie in the game's folder, as
+  // the shell will read the name. A folder inside it ("", ".", "bin\\") is
+  // no way out: reading it for its fingerprint fails like for any folder.
+  const std::optional<std::wstring> checked = DecodeShiftJisName(command.field);
+  if (!checked) throw Exception(L"実行ファイル名 " + name + L" に Shift-JIS の文字でないバイトがあります");
+  if (!StaysInsideWorkFolder(*checked) || IsDeviceName(LastSegment(*checked))) {
     throw Exception(L"実行ファイル " + name + L" はゲームのフォルダの外にあります");
   }
-  const std::wstring path = FWorkDir + name;
+  const std::wstring path = FWorkDir + *checked;
   if (FileFingerprint(path) != command.fingerprint) {
     AddStatus(L"実行できません。再度アップデートを行って下さい。: " + name);
     return;

@@ -2,6 +2,19 @@
 
 namespace gs {
 
+bool IsWellFormedShiftJis(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (IsShiftJisLeadByte(byte)) {
+      if (i + 1 == bytes.size() || !IsShiftJisTrailByte(static_cast<unsigned char>(bytes[i + 1]))) return false;
+      ++i;
+    } else if (byte == 0x80 || byte == 0xA0 || byte >= 0xFD) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::wstring DecimalText(int64_t value) { return std::to_wstring(value); }
 
 std::wstring Latin1ToWide(std::string_view bytes) {

@@ -12,6 +12,8 @@ inline constexpr int kNotImplementedStatus = 501;     // a scheme other than "ht
 
 inline constexpr char kCantResolveText[] = "can't resolve hostname to IP address";
 inline constexpr char kAbortedText[] = "Connection aborted on request";
+// The detail of "can't connect: " for a URL whose port is not a plain number.
+inline constexpr char kBadPortText[] = "port is not a number from 1 to 65535";
 
 // Protocol "<scheme>" not implemented
 std::string ProtocolNotImplementedText(std::string_view scheme);

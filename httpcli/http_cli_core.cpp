@@ -63,6 +63,11 @@ void THttpCliCore::Request() {
     Fail(kClientFailureStatus, kCantResolveText);
     return;
   }
+  // The port goes into the Host line as written: only a plain number may.
+  if (!PortNumber(target_.port)) {
+    Fail(kClientFailureStatus, CantConnectText(kBadPortText));
+    return;
+  }
   SetPhase(TTransferPhase::kOpening);
   OpenConnection(target_.host, target_.port);
 }

@@ -1,23 +1,34 @@
 #include "httpcli/request.h"
 
+#include "core/text.h"
+
 namespace gs {
 namespace {
 
-bool MayStandInRequestLine(unsigned char byte) { return byte > 0x20 && byte != 0x7F; }
+bool MayStandInRequestLine(unsigned char byte) { return byte > 0x20 && byte < 0x7F; }
+
+void AppendPercentEncoded(std::string& target, unsigned char byte) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  target.push_back('%');
+  target.push_back(kHexDigits[byte >> 4]);
+  target.push_back(kHexDigits[byte & 0x0F]);
+}
 
 }  // namespace
 
 std::string RequestTarget(std::string_view path) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string target;
   target.reserve(path.size());
-  for (unsigned char byte : path) {
-    if (MayStandInRequestLine(byte)) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (IsShiftJisLeadByte(byte) && i + 1 < path.size() &&
+        IsShiftJisTrailByte(static_cast<unsigned char>(path[i + 1]))) {
+      AppendPercentEncoded(target, byte);
+      AppendPercentEncoded(target, static_cast<unsigned char>(path[++i]));
+    } else if (MayStandInRequestLine(byte)) {
       target.push_back(static_cast<char>(byte));
     } else {
-      target.push_back('%');
-      target.push_back(kHexDigits[byte >> 4]);
-      target.push_back(kHexDigits[byte & 0x0F]);
+      AppendPercentEncoded(target, byte);
     }
   }
   return target;

@@ -11,8 +11,11 @@ namespace gs {
 
 // The path as it may stand in the request line: control bytes (CR and LF
 // among them), the blank and DEL are percent-encoded, so that no URL can add
-// header lines or a second request. Everything else, "%" included, is sent
-// as written.
+// header lines or a second request; so are bytes 0x80 and above and the
+// second byte of every Shift-JIS double-byte character, which may be "\" (in
+// 表 or ソ) and would be read as a separator by servers that take "\" for
+// "/". A server decodes them to the same bytes. Other ASCII, "%" included,
+// is sent as written.
 std::string RequestTarget(std::string_view path);
 
 // "GET <path> HTTP/<RequestVer>", "Accept: ", "User-Agent: ", "Host: " with

@@ -91,10 +91,12 @@ void TWinSockConnection::Connect() {
   sockaddr_in remote = {};
   remote.sin_family = AF_INET;
   remote.sin_addr.s_addr = address_;
-  if (!FindPort(remote.sin_port)) {
-    events_.CannotConnect("port \"" + port_ + "\" is neither a number nor a service name");
+  const auto port = PortNumber(port_);
+  if (!port) {
+    events_.CannotConnect(kBadPortText);
     return;
   }
+  remote.sin_port = htons(*port);
   socket_.Reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   if (!socket_.Valid()) {
     const int error = WSAGetLastError();
@@ -115,18 +117,6 @@ void TWinSockConnection::Connect() {
     const int error = WSAGetLastError();
     if (error != WSAEWOULDBLOCK) events_.ConnectFailed(error);  // else FD_CONNECT tells
   }
-}
-
-bool TWinSockConnection::FindPort(u_short& port) const {
-  if (const auto number = PortNumber(port_)) {
-    port = htons(*number);
-    return true;
-  }
-  if (const servent* service = getservbyname(port_.c_str(), "tcp")) {
-    port = static_cast<u_short>(service->s_port);
-    return true;
-  }
-  return false;
 }
 
 bool TWinSockConnection::BindLocalAddress() {

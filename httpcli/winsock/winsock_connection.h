@@ -56,7 +56,6 @@ class TWinSockConnection {
   void HostFound(uint32_t address);
   void Connect();
   // The port in network byte order: a number or a service name.
-  bool FindPort(u_short& port) const;
   // Binds the socket to the local address, if one is set; false when that
   // failed and was reported.
   bool BindLocalAddress();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
+
 namespace gs {
 namespace {
 
@@ -35,40 +37,56 @@ TEST(UrlToFileNameTest, TakesWhatFollowsTheLastSeparator) {
 }
 
 TEST(IsReservedFileNameTest, DevicesAndNonNames) {
-  for (const char* name : {"", ".", "..", "CON", "con", "Con.txt", "NUL", "nul.tar.gz", "PRN", "AUX",
-                           "COM1", "com9.log", "LPT1", "lpt9", "CON .txt"}) {
-    SCOPED_TRACE(name);
+  for (const wchar_t* name : {L"", L".", L"..", L"...", L". .", L" ", L"CON", L"con", L"Con.txt", L"NUL",
+                              L"nul.tar.gz", L"PRN", L"AUX", L"COM1", L"com9.log", L"LPT1", L"lpt9", L"CON .txt",
+                              L"NUL ", L"CONIN$", L"conout$.txt", L"COM\u00B9", L"lpt\u00B3.dat"}) {
+    SCOPED_TRACE(WideToUtf8(name));
     EXPECT_TRUE(IsReservedFileName(name));
   }
-  for (const char* name : {"game.exe", "CONSOLE.txt", "COM0", "COM10", "LPT", "a.con", "...a", "upinfo.txt"}) {
-    SCOPED_TRACE(name);
+  for (const wchar_t* name : {L"game.exe", L"CONSOLE.txt", L"COM0", L"COM10", L"LPT", L"a.con", L"...a",
+                              L"upinfo.txt", L"CONIN", L"COM\u00B4", L"\u8868.txt"}) {
+    SCOPED_TRACE(WideToUtf8(name));
     EXPECT_FALSE(IsReservedFileName(name));
   }
+}
+
+TEST(IsDeviceNameTest, LooksAtTheWholeNameGiven) {
+  EXPECT_TRUE(IsDeviceName(LastSegment(L"bin\\NUL ")));
+  EXPECT_TRUE(IsDeviceName(LastSegment(L"bin/sub/aux.txt")));
+  EXPECT_FALSE(IsDeviceName(LastSegment(L"NUL\\game.exe")));
+  EXPECT_FALSE(IsDeviceName(L"")) << "an empty name is no device";
+  EXPECT_FALSE(IsDeviceName(L".")) << "nor is a dot";
 }
 
 TEST(StaysInsideWorkFolderTest, RefusesEveryWayOut) {
   struct Case {
     const char* name;
-    std::string file_name;
+    std::wstring file_name;
     bool inside;
   } cases[] = {
-      {"plain name", "game.exe", true},
-      {"subfolder", "bin\\game.exe", true},
-      {"subfolder with slash", "bin/game.exe", true},
-      {"dots inside a name", "game..exe", true},
-      {"single dot segment", ".\\game.exe", true},
-      {"trail byte backslash is not a separator", kSo + "\\game.exe", true},
-      {"parent segment", "..\\game.exe", false},
-      {"parent segment later", "bin\\..\\..\\game.exe", false},
-      {"parent with slash", "bin/../../game.exe", false},
-      {"parent written with trailing dots and blanks", "... \\game.exe", false},
-      {"parent as the whole name", "..", false},
-      {"absolute path", "\\Windows\\notepad.exe", false},
-      {"UNC path", "\\\\server\\share\\game.exe", false},
-      {"device path", "\\\\.\\C:\\game.exe", false},
-      {"drive letter", "C:\\Windows\\notepad.exe", false},
-      {"drive-relative", "C:game.exe", false},
-      {"stream name", "game.exe:hidden", false},
+      {"plain name", L"game.exe", true},
+      {"subfolder", L"bin\\game.exe", true},
+      {"subfolder with slash", L"bin/game.exe", true},
+      {"dots inside a name", L"game..exe", true},
+      {"single dot segment", L".\\game.exe", true},
+      {"a folder of the work folder", L"bin\\", true},
+      {"the work folder itself", L".", true},
+      {"empty name", L"", true},
+      {"double-byte names", L"\u8868\\\u30BD.exe", true},
+      {"parent segment", L"..\\game.exe", false},
+      {"parent segment later", L"bin\\..\\..\\game.exe", false},
+      {"parent with slash", L"bin/../../game.exe", false},
+      {"parent after a doubled separator", L"bin//\uF8F3/../game.exe", false},
+      {"parent written with trailing dots and blanks", L"... \\game.exe", false},
+      {"parent as the whole name", L"..", false},
+      {"absolute path", L"\\Windows\\notepad.exe", false},
+      {"UNC path", L"\\\\server\\share\\game.exe", false},
+      {"device path", L"\\\\.\\C:\\game.exe", false},
+      {"drive letter", L"C:\\Windows\\notepad.exe", false},
+      {"drive-relative", L"C:game.exe", false},
+      {"stream name", L"game.exe:hidden", false},
+      {"stream name after a double-byte character", L"\u30FB:x", false},
+      {"NUL inside", std::wstring(L"game.exe\0..\\x", 13), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

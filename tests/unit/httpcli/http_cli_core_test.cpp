@@ -78,8 +78,6 @@ class TScriptedCli : public THttpCliCore {
     opens.push_back(host + ":" + port);
     if (host == "unknown.invalid") {
       pending_.push_back([this] { LookupFailed(); });
-    } else if (port == "nonsense") {
-      pending_.push_back([this] { CannotConnect("no such service \"nonsense\""); });
     } else if (host == "refused") {
       pending_.push_back([this] { ConnectFailed(10061); });
     } else {
@@ -134,6 +132,8 @@ std::string HostLine(const std::string& request) {
 
 // Runs every scenario with the answers whole, byte by byte and in 7-byte pieces.
 const size_t kPieceSizes[] = {0, 1, 7};
+
+const std::string kBadPort = "can't connect: port is not a number from 1 to 65535";
 
 TEST(HttpCliCore, StoresTheBodyAndSendsTheRequest) {
   for (size_t piece : kPieceSizes) {
@@ -346,6 +346,22 @@ TEST(HttpCliCore, NamesThePortOfEachRequestInItsHostLine) {
   EXPECT_EQ(cli.opens, (std::vector<std::string>{"h:8080", "other:8081", "third:80"}));
 }
 
+TEST(HttpCliCore, ARelocationToAPortThatIsNoNumberSendsNothingMore) {
+  for (const bool keep_alive : {false, true}) {
+    SCOPED_TRACE(keep_alive ? "kept alive" : "closed");
+    TScriptedCli cli;
+    cli.URL = "http://h/a";
+    const std::string location = "Location: http://h:http" + std::string(3, '\0') + "/x\r\n";
+    cli.answers.push_back({Answer("302 Found", (keep_alive ? "Connection: keep-alive\r\n" : "") + location, ""),
+                           !keep_alive});
+    cli.answers.push_back({Answer("200 OK", "", "never")});
+    EXPECT_EQ(cli.Get(), "raised 404 " + kBadPort);
+    EXPECT_EQ(cli.requests.size(), 1u);
+    EXPECT_EQ(cli.opens.size(), 1u);
+    EXPECT_EQ(cli.stream.Bytes(), "");
+  }
+}
+
 TEST(HttpCliCore, ReusesAConnectionKeptAliveForTheSameServer) {
   TScriptedCli cli;
   cli.URL = "http://h:8080/a";
@@ -410,7 +426,7 @@ TEST(HttpCliCore, DropsAKeptConnectionThatTheServerClosesOrTalksOn) {
 
 struct FailureCase {
   const char* name;
-  const char* url;
+  std::string url;
   std::string result;
   size_t opens;
 };
@@ -423,7 +439,11 @@ TEST(HttpCliCore, SetsItsOwnFailures) {
       {"https after the lookup", "https://secure/a", "raised 501 Protocol \"https\" not implemented", 1},
       {"https of an unknown host", "https://unknown.invalid/a", "raised 404 can't resolve hostname to IP address", 1},
       {"connection refused", "http://refused/a", "raised 404 Connection refused (Error #10061)", 1},
-      {"port that is no service", "http://h:nonsense/a", "raised 404 can't connect: no such service \"nonsense\"", 1},
+      {"port that is a service name", "http://h:http/a", "raised 404 " + kBadPort, 0},
+      {"port with control bytes", std::string("http://h:8\0\r\n/a", 15), "raised 404 " + kBadPort, 0},
+      {"port 0", "http://h:0/a", "raised 404 " + kBadPort, 0},
+      {"port past 65535", "http://h:65536/a", "raised 404 " + kBadPort, 0},
+      {"port with a sign", "http://h:+80/a", "raised 404 " + kBadPort, 0},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

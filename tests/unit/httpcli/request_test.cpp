@@ -51,7 +51,11 @@ TEST(RequestTarget, PercentEncodesWhatMayNotStandInTheRequestLine) {
       {"blank", "/a b", "/a%20b"},
       {"tab and DEL", "/\t\x7F", "/%09%7F"},
       {"NUL", std::string("/a\0b", 4), "/a%00b"},
-      {"bytes of a double-byte name stay", "/\x83\x5C.zip", "/\x83\x5C.zip"},
+      {"both bytes of a double-byte character", "/\x83\x5C.zip", "/%83%5C.zip"},
+      {"a backslash second byte is no separator", "/\x95\x5C/a\\b", "/%95%5C/a\\b"},
+      {"half-width kana and high bytes", "/\xB1\x80\xFF", "/%B1%80%FF"},
+      {"a lead byte before a byte that cannot follow it", "/\x82/a", "/%82/a"},
+      {"a lead byte at the end", "/a\x82", "/a%82"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
