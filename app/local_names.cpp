@@ -77,7 +77,10 @@ bool IsDeviceName(std::wstring_view name) {
   return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) && IsDeviceDigit(upper[3]);
 }
 
-bool IsReservedFileName(std::wstring_view name) { return OnlyDotsAndBlanks(name) || IsDeviceName(name); }
+bool IsReservedFileName(std::wstring_view name) {
+  // A NUL would cut the name short in the file call.
+  return OnlyDotsAndBlanks(name) || name.find(L'\0') != std::wstring_view::npos || IsDeviceName(name);
+}
 
 bool StaysInsideWorkFolder(std::wstring_view file_name) {
   if (!file_name.empty() && IsSeparator(file_name.front())) return false;  // root, UNC, \\?\ or \\.\ path

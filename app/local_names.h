@@ -28,7 +28,8 @@ bool IsDeviceName(std::wstring_view name);
 
 // True for a download name that cannot be written as a file of the work
 // folder: a device, or a name that names no file at all because Windows
-// drops its trailing dots and blanks ("", ".", "..", "...", ". ").
+// drops its trailing dots and blanks ("", ".", "..", "...", ". "), or that
+// holds a NUL.
 bool IsReservedFileName(std::wstring_view name);
 
 // True when a start command's file name, appended to the work folder, stays

@@ -43,6 +43,7 @@ TEST(IsReservedFileNameTest, DevicesAndNonNames) {
     SCOPED_TRACE(WideToUtf8(name));
     EXPECT_TRUE(IsReservedFileName(name));
   }
+  EXPECT_TRUE(IsReservedFileName(std::wstring_view(L"a\0b", 3))) << "a NUL would cut the name short";
   for (const wchar_t* name : {L"game.exe", L"CONSOLE.txt", L"COM0", L"COM10", L"LPT", L"a.con", L"...a",
                               L"upinfo.txt", L"CONIN", L"COM\u00B4", L"\u8868.txt"}) {
     SCOPED_TRACE(WideToUtf8(name));
