@@ -228,6 +228,28 @@ class GameStarter:
     def key(self, hwnd, vk):
         self.driver.ask("key", hwnd, vk)
 
+    # Real input: keys go to whatever has the focus, clicks to what is under
+    # the pointer, as a player's do.
+    def _own_windows(self):
+        return {self.hwnd} | {d["hwnd"] for d in self.dialogs()}
+
+    def wait_foreground(self):
+        """Waits until the main window or one of the program's boxes is the
+        foreground window, the one that the keyboard reaches."""
+        wait_for(lambda: self.driver.ask("foreground") in self._own_windows(),
+                 what="the program's window in the foreground")
+
+    def press_key(self, vk, shift=False):
+        self.wait_foreground()
+        assert self.driver.ask("press", vk, *(["shift"] if shift else [])), "SendInput refused the key"
+
+    def mouse_click(self, hwnd):
+        assert self.driver.ask("mouseclick", hwnd), "SendInput refused the click"
+
+    def focus(self):
+        """The window that has the focus in the program's thread (0: none)."""
+        return self.driver.ask("focus", self.hwnd)
+
     def close(self):
         self.driver.ask("close", self.hwnd)
 
