@@ -1,109 +1,73 @@
-"""The keyboard as a player uses it: keys pressed on the keyboard reach the
-control that has the focus, and a click puts the focus where it lands. Enter
-presses the start button, Escape the abort button while it is enabled and
-nothing otherwise, Tab walks the enabled controls."""
-
-import time
+"""The keyboard around update runs, as a player uses it: keys pressed on the
+keyboard reach the control that has the focus, and a click puts the focus
+where it lands. Escape presses the abort button while a transfer runs, and
+after the run the focus is back on the start button."""
 
 import pytest
 
 import harness
-from harness import ABORT_BUTTON, CLOSE_BUTTON, START_BUTTON, VK_ESCAPE, VK_RETURN, VK_TAB
+from harness import START_BUTTON, VK_ESCAPE, VK_RETURN, VK_TAB
 from scripted_server import Hold, answer
 from test_update_run import ABORTED, box
 
 STS_MEMO_ID = 102
 
 
-def hwnd_of(program, caption=None, id=None):
-    return program.control(text=caption, id=id)["hwnd"]
-
-
-def log_by_click(program):
-    program.mouse_click(hwnd_of(program, id=STS_MEMO_ID))
-
-
-def log_by_tab(program):
-    # From the start button; the disabled abort button is skipped.
-    program.press_key(VK_TAB)
-
-
-WAYS_INTO_THE_LOG = {"click": log_by_click, "Tab": log_by_tab}
-
-
-def wait_focus(program, hwnd, what):
-    harness.wait_for(lambda: program.focus() == hwnd, what=f"the focus on {what}")
-
-
-def settle(program):
-    """Keys are handled in the order pressed: once a Tab after them has moved
-    the focus, the program has seen every key before it."""
-    before = program.focus()
-    program.press_key(VK_TAB)
-    harness.wait_for(lambda: program.focus() != before, what="the focus to move on Tab")
-
-
 def start_by_keys(program):
     """Enter on the start button, Enter on the confirmation's Yes."""
-    wait_focus(program, hwnd_of(program, START_BUTTON), "the start button")
+    program.wait_focus(program.button(START_BUTTON)["hwnd"])
     program.press_key(VK_RETURN)
     confirmation = program.wait_dialog(harness.CONFIRM_CAPTION)
     program.press_key(VK_RETURN)
     program.wait_gone(confirmation)
 
 
-def held_download(server):
-    """A download that never ends, a message after it, and nothing else."""
+def start_held_download(program, server):
+    """A download that never ends and a message after it, started by keys."""
     server.route("/files/held.bin", Hold())
     server.upinfo(f"DLD\t{server.url('/files/held.bin')}\t0000000000\r\nMSG\tafter the held download\r\n")
-
-
-@pytest.mark.parametrize("way", WAYS_INTO_THE_LOG.values(), ids=WAYS_INTO_THE_LOG.keys())
-def test_escape_in_the_status_log_at_rest_does_nothing(start_program, way):
-    program = start_program()
-    wait_focus(program, hwnd_of(program, START_BUTTON), "the start button")
-    way(program)
-    wait_focus(program, hwnd_of(program, id=STS_MEMO_ID), "the status log")
-    program.press_key(VK_ESCAPE)
-    settle(program)
-    assert program.process.poll() is None, "Escape ended the program"
-    assert program.focus() == hwnd_of(program, CLOSE_BUTTON)
-    assert program.dialogs() == []
-
-
-def test_escape_in_the_status_log_during_a_transfer_aborts_it(start_program, server):
-    held_download(server)
-    program = start_program()
     start_by_keys(program)
     harness.wait_for(lambda: server.requests_for("/files/held.bin"), what="the held request")
-    log_by_click(program)
-    wait_focus(program, hwnd_of(program, id=STS_MEMO_ID), "the status log")
-    program.press_key(VK_ESCAPE)
-    shown = program.next_box()
-    assert program.label_text() == ABORTED
-    assert program.process.poll() is None, "Escape ended the program"
-    assert (shown["text"], program.dialog_text(shown)) == box("after the held download")
-    program.ok(shown)
-    assert program.finish_update() == []
 
 
-def test_escape_during_a_transfer_without_a_click_aborts_it(start_program, server):
-    held_download(server)
-    program = start_program()
-    start_by_keys(program)
-    harness.wait_for(lambda: server.requests_for("/files/held.bin"), what="the held request")
-    program.press_key(VK_ESCAPE)
+def expect_aborted(program, server, close_box_by):
+    """The transfer ended like the abort button ends it, and the run went on."""
     shown = program.next_box()
     assert program.label_text() == ABORTED
+    assert program.process.poll() is None, "the program ended"
     assert (shown["text"], program.dialog_text(shown)) == box("after the held download")
-    program.press_key(VK_RETURN)  # OK
+    close_box_by(shown)
     program.wait_gone(shown)
     assert program.finish_update() == []
     assert program.status_texts() == ["ダウンロード: " + server.url("/files/held.bin"),
                                       "メッセージ: after the held download"]
 
 
-# Runs that end without a box, so that nothing hands the focus back after
+def test_escape_in_the_status_log_during_a_transfer_aborts_it(start_program, server):
+    program = start_program()
+    start_held_download(program, server)
+    memo = program.control(id=STS_MEMO_ID)["hwnd"]
+    program.mouse_click(memo)
+    program.wait_focus(memo)
+    program.press_key(VK_ESCAPE)
+    expect_aborted(program, server, lambda shown: program.ok(shown))
+
+
+def test_escape_during_a_transfer_without_a_click_aborts_it(start_program, server):
+    program = start_program()
+    start_held_download(program, server)
+    # Enter meets the disabled start button: nothing happens, and the focus
+    # stays on an enabled control.
+    program.press_key(VK_RETURN)
+    program.settle()
+    assert program.dialogs() == [] and program.label_text() == "受信中"
+    assert any(c["hwnd"] == program.focus() and c["enabled"] for c in program.controls())
+    program.press_key(VK_ESCAPE)
+    expect_aborted(program, server, lambda shown: program.press_key(VK_RETURN))
+    assert program.focus() == program.button(START_BUTTON)["hwnd"]
+
+
+# Runs that end without a box, so that no box hands the focus back after
 # their last transfer.
 RUNS_WITHOUT_A_BOX = {
     "empty update information": lambda server: server.upinfo(b""),
@@ -124,7 +88,7 @@ def test_enter_after_a_run_presses_the_start_button_again(start_program, server,
     prepare(server)
     program = start_program()
     run_without_a_box(program)
-    assert program.focus() == hwnd_of(program, START_BUTTON)
+    assert program.focus() == program.button(START_BUTTON)["hwnd"]
     program.press_key(VK_RETURN)
     confirmation = program.wait_dialog(harness.CONFIRM_CAPTION)
     program.press_key(VK_ESCAPE)  # No

@@ -7,9 +7,8 @@
 //   info <hwnd>               one window: class, text, window and client rects, style
 //   text <hwnd>               the whole text of a window
 //   click <hwnd>              presses a button (BM_CLICK, posted)
-//   key <hwnd> <vk>           posts a key press and release to a window
-//   press <vk> [shift]        presses and releases a key on the keyboard (SendInput),
-//                             with Shift held if asked: it goes to the focus
+//   press <vk>                presses and releases a key on the keyboard (SendInput):
+//                             it goes to the focus
 //   mouseclick <hwnd>         clicks the middle of a window with the mouse (SendInput)
 //   foreground                the foreground window
 //   focus <hwnd>              the window that has the focus in the thread of hwnd
@@ -23,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/real_input.h"
 #include "tests/support/window_text.h"
 
 namespace {
@@ -123,48 +123,6 @@ HWND ParseHandle(std::istream& in) {
   return reinterpret_cast<HWND>(static_cast<UINT_PTR>(value));
 }
 
-// Key presses and mouse clicks as the keyboard and the mouse make them: they
-// reach whatever window has the focus, or is under the pointer.
-bool SendInputs(std::vector<INPUT> inputs) {
-  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
-}
-
-INPUT KeyInput(WORD vk, DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = vk;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = flags;
-  return input;
-}
-
-bool PressKey(WORD vk, bool shift) {
-  std::vector<INPUT> inputs;
-  if (shift) inputs.push_back(KeyInput(VK_SHIFT, 0));
-  inputs.push_back(KeyInput(vk, 0));
-  inputs.push_back(KeyInput(vk, KEYEVENTF_KEYUP));
-  if (shift) inputs.push_back(KeyInput(VK_SHIFT, KEYEVENTF_KEYUP));
-  return SendInputs(inputs);
-}
-
-INPUT MouseInput(LONG x, LONG y, DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  // Absolute positions run from 0 to 65535 across the primary screen.
-  input.mi.dx = MulDiv(x, 65536, GetSystemMetrics(SM_CXSCREEN));
-  input.mi.dy = MulDiv(y, 65536, GetSystemMetrics(SM_CYSCREEN));
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-  return input;
-}
-
-bool ClickMiddle(HWND window) {
-  RECT r;
-  GetWindowRect(window, &r);
-  const LONG x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-  return SendInputs({MouseInput(x, y, MOUSEEVENTF_MOVE), MouseInput(x, y, MOUSEEVENTF_LEFTDOWN),
-                     MouseInput(x, y, MOUSEEVENTF_LEFTUP)});
-}
-
 std::string Run(const std::string& line) {
   std::istringstream in(line);
   std::string command;
@@ -180,9 +138,8 @@ std::string Run(const std::string& line) {
   }
   if (command == "press") {
     int vk = 0;
-    std::string modifier;
-    in >> vk >> modifier;
-    return PressKey(static_cast<WORD>(vk), modifier == "shift") ? "true" : "false";
+    in >> vk;
+    return gs::test::PressKey(static_cast<WORD>(vk)) ? "true" : "false";
   }
   if (command == "foreground") return Handle(GetForegroundWindow());
   HWND window = ParseHandle(in);
@@ -194,15 +151,7 @@ std::string Run(const std::string& line) {
     PostMessageW(window, BM_CLICK, 0, 0);
     return "true";
   }
-  if (command == "mouseclick") return ClickMiddle(window) ? "true" : "false";
-  if (command == "key") {
-    int vk = 0;
-    in >> vk;
-    UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
-    PostMessageW(window, WM_KEYDOWN, vk, 1 | (scan << 16));
-    PostMessageW(window, WM_KEYUP, vk, 1 | (scan << 16) | (3u << 30));
-    return "true";
-  }
+  if (command == "mouseclick") return gs::test::ClickMiddleOf(window) ? "true" : "false";
   if (command == "focus") {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
