@@ -110,3 +110,16 @@ def test_tab_after_a_run_walks_the_enabled_controls(start_program, server):
     # Start button, status log, close button, start button again; the
     # disabled abort button and the hidden script box are skipped.
     assert seen == [0, 4, 6, 0, 4]
+
+
+def test_enter_in_the_status_log_presses_the_start_button(start_program):
+    program = start_program()
+    memo = program.control(id=STS_MEMO_ID)["hwnd"]
+    program.mouse_click(memo)
+    program.wait_focus(memo)
+    program.press_key(VK_RETURN)
+    confirmation = program.wait_dialog(harness.CONFIRM_CAPTION)
+    program.press_key(VK_ESCAPE)  # No
+    program.wait_gone(confirmation)
+    assert program.finish_update() == []
+    assert program.process.poll() is None
