@@ -1,5 +1,7 @@
 #include "winui/controls.h"
 
+#include <commctrl.h>
+
 #include "winui/application.h"
 #include "winui/dpi.h"
 
@@ -17,6 +19,20 @@ HWND CreateControl(HWND parent, int id, const wchar_t* window_class, const std::
   return control;
 }
 
+// A multi-line edit box asks the dialog keys for every key, and closes its
+// parent window on Escape. Asked about Escape, the memo lets go of it, so
+// that the form's dialog keys press the cancel button instead.
+LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR subclass_id,
+                          DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(memo, &MemoProc, subclass_id);
+  LRESULT result = DefSubclassProc(memo, message, wparam, lparam);
+  if (message == WM_GETDLGCODE && lparam) {
+    const MSG* key = reinterpret_cast<const MSG*>(lparam);
+    if (key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE) result &= ~DLGC_WANTALLKEYS;
+  }
+  return result;
+}
+
 }  // namespace
 
 void TButton::Create(HWND parent, int id, const std::wstring& caption, ControlPlace place, Role role,
@@ -25,13 +41,29 @@ void TButton::Create(HWND parent, int id, const std::wstring& caption, ControlPl
   handle_ = CreateControl(parent, id, L"BUTTON", caption, style, 0, place, font);
 }
 
-void TButton::SetEnabled(bool enabled) { EnableWindow(handle_, enabled ? TRUE : FALSE); }
+void TButton::SetEnabled(bool enabled) {
+  if (!enabled && GetFocus() == handle_) {
+    // A window that is disabled loses the focus to nobody, and the keys then
+    // reach no control: the next enabled one in tab order takes it over.
+    HWND next = GetNextDlgTabItem(GetParent(handle_), handle_, FALSE);
+    if (next && next != handle_) {
+      focus_heir_ = next;
+      SetFocus(next);
+    }
+  }
+  EnableWindow(handle_, enabled ? TRUE : FALSE);
+  if (enabled && focus_heir_) {
+    if (GetFocus() == focus_heir_) SetFocus(handle_);
+    focus_heir_ = nullptr;
+  }
+}
 
 void TMemo::Create(HWND parent, int id, ControlPlace place, Visibility visibility, HFONT font) {
   DWORD style = ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL;
   // A hidden box never takes the focus, so only a shown one is a tab stop.
   if (visibility == Visibility::Shown) style |= WS_VISIBLE | WS_TABSTOP;
   handle_ = CreateControl(parent, id, L"EDIT", L"", style, WS_EX_CLIENTEDGE, place, font);
+  SetWindowSubclass(handle_, &MemoProc, 0, 0);
   // Lift the default limit of 30,000 characters.
   SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
 }

@@ -19,13 +19,18 @@ class TButton {
   void Create(HWND parent, int id, const std::wstring& caption, ControlPlace place, Role role, HFONT font);
   HWND Handle() const { return handle_; }
   bool Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
+  // A button disabled while it has the focus hands the focus on to the next
+  // enabled control, and takes it back when it is enabled again while the
+  // focus is still there.
   void SetEnabled(bool enabled);
 
  private:
   HWND handle_ = nullptr;
+  HWND focus_heir_ = nullptr;  // where the focus went when this button was disabled
 };
 
 // A read-only multi-line text box with both scroll bars, so lines never wrap.
+// Escape in it is the form's key (the cancel button), as everywhere else.
 class TMemo {
  public:
   enum class Visibility { Shown, Hidden };

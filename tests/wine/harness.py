@@ -225,8 +225,43 @@ class GameStarter:
         """The status log's lines without their time stamps."""
         return [status_text(line) for line in self.log_lines()]
 
-    def key(self, hwnd, vk):
-        self.driver.ask("key", hwnd, vk)
+    # Real input: keys go to whatever has the focus, clicks to what is under
+    # the pointer, as a player's do.
+    def _own_windows(self):
+        return {self.hwnd} | {d["hwnd"] for d in self.dialogs()}
+
+    def wait_foreground(self):
+        """Waits until the main window or one of the program's boxes is the
+        foreground window, the one that the keyboard reaches."""
+        wait_for(lambda: self.driver.ask("foreground") in self._own_windows(),
+                 what="the program's window in the foreground")
+
+    def press_key(self, vk):
+        self.wait_foreground()
+        assert self.driver.ask("press", vk), "SendInput refused the key"
+
+    def mouse_click(self, hwnd):
+        assert self.driver.ask("mouseclick", hwnd), "SendInput refused the click"
+
+    def focus(self):
+        """The window that has the focus in the program's thread (0: none)."""
+        return self.driver.ask("focus", self.hwnd)
+
+    def wait_focus(self, hwnd):
+        wait_for(lambda: self.focus() == hwnd, what=f"the focus on window {hwnd}")
+
+    def settle(self):
+        """Keys are handled in the order pressed: once a Tab after them has
+        moved the focus, the program has seen every key before it. More Tabs
+        then bring the focus round to where it was."""
+        before = self.focus()
+        for _ in range(8):
+            moved_from = self.focus()
+            self.press_key(VK_TAB)
+            wait_for(lambda: self.focus() != moved_from, what="the focus to move on Tab")
+            if self.focus() == before:
+                return
+        raise AssertionError("Tab never brought the focus back")
 
     def close(self):
         self.driver.ask("close", self.hwnd)

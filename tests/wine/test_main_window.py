@@ -2,6 +2,8 @@
 
 import subprocess
 
+import pytest
+
 import harness
 
 WS_THICKFRAME, WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_SYSMENU, WS_CAPTION = (
@@ -50,13 +52,13 @@ def test_tab_order_skips_disabled_and_hidden_controls(start_program):
     program = start_program()
     controls = program.controls()
     by_place = {c["hwnd"]: i for i, c in enumerate(controls)}
-    harness.wait_for(lambda: program.driver.ask("focus", program.hwnd) in by_place, what="focus")
+    harness.wait_for(lambda: program.focus() in by_place, what="focus")
     seen = []
     for _ in range(4):
-        focus = program.driver.ask("focus", program.hwnd)
+        focus = program.focus()
         seen.append(by_place[focus])
-        program.key(focus, harness.VK_TAB)
-        harness.wait_for(lambda: program.driver.ask("focus", program.hwnd) != focus, what="focus move")
+        program.press_key(harness.VK_TAB)
+        harness.wait_for(lambda: program.focus() != focus, what="focus move")
     # GetButton, StsMemo, CloseButton, then round to GetButton; AbortButton is disabled.
     assert seen == [0, 4, 6, 0]
 
@@ -73,10 +75,31 @@ def test_close_box_ends_the_program(start_program):
     assert program.wait_exit() == 0
 
 
-def test_escape_does_nothing_while_abort_is_disabled(start_program):
+# Ways to put the focus on a control at rest, each with its place in tab order.
+FOCUS_AT_REST = {
+    "start button": ([], 0),
+    "status log by Tab": ([harness.VK_TAB], 4),
+    "status log by click": ("click", 4),
+    "close button by Tab": ([harness.VK_TAB, harness.VK_TAB], 6),
+}
+
+
+@pytest.mark.parametrize("way,place", FOCUS_AT_REST.values(), ids=FOCUS_AT_REST.keys())
+def test_escape_does_nothing_while_abort_is_disabled(start_program, way, place):
     program = start_program()
-    focus = program.driver.ask("focus", program.hwnd)
-    program.key(focus, harness.VK_ESCAPE)
+    controls = program.controls()
+    program.wait_focus(controls[0]["hwnd"])
+    if way == "click":
+        program.mouse_click(controls[place]["hwnd"])
+    else:
+        for key in way:
+            program.press_key(key)
+    program.wait_focus(controls[place]["hwnd"])
+    program.press_key(harness.VK_ESCAPE)
+    program.settle()
+    assert program.process.poll() is None, "Escape ended the program"
+    assert program.focus() == controls[place]["hwnd"]
+    assert program.dialogs() == []
     program.click("閉じる")
     assert program.wait_exit() == 0
 

@@ -48,7 +48,7 @@ def test_declining_the_confirmation_changes_nothing(start_program, server, game)
 
     declines = {
         "No": lambda dialog: program.press(dialog, NO),
-        "Escape": lambda dialog: program.key(program.driver.ask("focus", dialog["hwnd"]), harness.VK_ESCAPE),
+        "Escape": lambda dialog: program.press_key(harness.VK_ESCAPE),
         "close box": lambda dialog: program.driver.ask("close", dialog["hwnd"]),
     }
     for way, decline in declines.items():

@@ -108,12 +108,6 @@ HWND FindOwnDialog(const std::wstring& caption) {
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
-void PressKey(HWND window, WORD virtual_key) {
-  const UINT scan = MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC);
-  PostMessageW(window, WM_KEYDOWN, virtual_key, 1 | (scan << 16));
-  PostMessageW(window, WM_KEYUP, virtual_key, 1 | (scan << 16) | (1u << 30) | (1u << 31));
-}
-
 void PressCloseBox(HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 TDialogDriver::TDialogDriver(std::wstring caption, Action action)
@@ -134,7 +128,8 @@ void TDialogDriver::Run() {
       },
       kWaitForDialog);
   if (!shown) return;
-  WaitUntil([&] { return FocusOfThread(dialog) != nullptr; }, kWaitForFocus);
+  // Keys go to the focus of the foreground window.
+  WaitUntil([&] { return GetForegroundWindow() == dialog && FocusOfThread(dialog) != nullptr; }, kWaitForFocus);
   facts_ = FactsOfDialog(dialog);
   action_(facts_);
   gone_after_action_ = WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kWaitForClose);

@@ -68,9 +68,9 @@ class TDialogDriver {
   std::thread thread_;
 };
 
-// Actions on a dialog, posted as the user's input would be.
+// Actions on a dialog, posted to it. Keys are pressed on the keyboard
+// (PressKey of tests/support/real_input.h) and go to the focus.
 void Click(HWND button);
-void PressKey(HWND window, WORD virtual_key);
 void PressCloseBox(HWND dialog);
 
 // A dialog of this process with that caption, visible or not; nullptr if none.

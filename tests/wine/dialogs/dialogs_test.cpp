@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "tests/support/real_input.h"
 #include "tests/wine/dialogs/dialog_driver.h"
 #include "tests/wine/dialogs/test_application.h"
 #include "winui/modal_dialog.h"
@@ -31,8 +32,6 @@ HWND ButtonWithText(const TDialogFacts& facts, const std::wstring& text) {
   return button ? button->handle : nullptr;
 }
 
-HWND FocusOrDialog(const TDialogFacts& facts) { return facts.focus ? facts.focus : facts.handle; }
-
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
@@ -52,12 +51,12 @@ TEST(MessageDlgConfirmTest, EachWayOfAnsweringGivesItsAnswer) {
   const TAnswerCase cases[] = {
       {"Yes button", [](const TDialogFacts& f) { test::Click(ButtonWithText(f, kYes)); }, mrYes},
       {"No button", [](const TDialogFacts& f) { test::Click(ButtonWithText(f, kNo)); }, mrNo},
-      {"Enter presses Yes, the focused default", [](const TDialogFacts& f) { test::PressKey(FocusOrDialog(f), VK_RETURN); },
+      {"Enter presses Yes, the focused default", [](const TDialogFacts&) { test::PressKey(VK_RETURN); },
        mrYes},
-      {"Escape answers No", [](const TDialogFacts& f) { test::PressKey(FocusOrDialog(f), VK_ESCAPE); }, mrNo},
+      {"Escape answers No", [](const TDialogFacts&) { test::PressKey(VK_ESCAPE); }, mrNo},
       {"close box", [](const TDialogFacts& f) { test::PressCloseBox(f.handle); }, mrCancel},
-      {"access key N", [](const TDialogFacts& f) { PostMessageW(FocusOrDialog(f), WM_CHAR, L'n', 1); }, mrNo},
-      {"access key Y", [](const TDialogFacts& f) { PostMessageW(FocusOrDialog(f), WM_CHAR, L'y', 1); }, mrYes},
+      {"access key N", [](const TDialogFacts&) { test::PressKey('N'); }, mrNo},
+      {"access key Y", [](const TDialogFacts&) { test::PressKey('Y'); }, mrYes},
   };
   for (const TAnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,8 +145,8 @@ struct TCloseCase {
 TEST(ShowMessageTest, OkEnterEscapeAndCloseBoxCloseIt) {
   const TCloseCase cases[] = {
       {"OK button", [](const TDialogFacts& f) { test::Click(ButtonWithText(f, L"OK")); }},
-      {"Enter", [](const TDialogFacts& f) { test::PressKey(FocusOrDialog(f), VK_RETURN); }},
-      {"Escape", [](const TDialogFacts& f) { test::PressKey(FocusOrDialog(f), VK_ESCAPE); }},
+      {"Enter", [](const TDialogFacts&) { test::PressKey(VK_RETURN); }},
+      {"Escape", [](const TDialogFacts&) { test::PressKey(VK_ESCAPE); }},
       {"close box", [](const TDialogFacts& f) { test::PressCloseBox(f.handle); }},
   };
   for (const TCloseCase& c : cases) {

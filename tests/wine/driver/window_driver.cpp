@@ -7,7 +7,10 @@
 //   info <hwnd>               one window: class, text, window and client rects, style
 //   text <hwnd>               the whole text of a window
 //   click <hwnd>              presses a button (BM_CLICK, posted)
-//   key <hwnd> <vk>           posts a key press and release to a window
+//   press <vk>                presses and releases a key on the keyboard (SendInput):
+//                             it goes to the focus
+//   mouseclick <hwnd>         clicks the middle of a window with the mouse (SendInput)
+//   foreground                the foreground window
 //   focus <hwnd>              the window that has the focus in the thread of hwnd
 //   close <hwnd>              the close box (WM_SYSCOMMAND SC_CLOSE, posted)
 //   quit
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/real_input.h"
 #include "tests/support/window_text.h"
 
 namespace {
@@ -132,6 +136,12 @@ std::string Run(const std::string& line) {
     EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&search));
     return List(search.found);
   }
+  if (command == "press") {
+    int vk = 0;
+    in >> vk;
+    return gs::test::PressKey(static_cast<WORD>(vk)) ? "true" : "false";
+  }
+  if (command == "foreground") return Handle(GetForegroundWindow());
   HWND window = ParseHandle(in);
   if (!IsWindow(window)) return "{\"error\":\"no such window\"}";
   if (command == "children") return List(Children(window));
@@ -141,14 +151,7 @@ std::string Run(const std::string& line) {
     PostMessageW(window, BM_CLICK, 0, 0);
     return "true";
   }
-  if (command == "key") {
-    int vk = 0;
-    in >> vk;
-    UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
-    PostMessageW(window, WM_KEYDOWN, vk, 1 | (scan << 16));
-    PostMessageW(window, WM_KEYUP, vk, 1 | (scan << 16) | (3u << 30));
-    return "true";
-  }
+  if (command == "mouseclick") return gs::test::ClickMiddleOf(window) ? "true" : "false";
   if (command == "focus") {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
