@@ -54,10 +54,12 @@ void THttpCliCore::Request() {
   parser_ = TResponseParser();
   if (kept_alive_for_ && SameServer(*kept_alive_for_, target_)) {
     kept_alive_for_.reset();
+    resend_when_closed_ = true;
     SetPhase(TTransferPhase::kReceiving);
     SendRequest(BuildRequest(*this, target_));
     return;
   }
+  resend_when_closed_ = false;
   DropConnection();
   if (!HostCanBeLookedUp(target_.host)) {
     Fail(kClientFailureStatus, kCantResolveText);
@@ -102,6 +104,7 @@ void THttpCliCore::Received(const char* data, size_t size) {
     DropConnection();
     return;
   }
+  if (size > 0) resend_when_closed_ = false;
   Guarded([&] { TakeAnswer(std::string_view(data, size)); });
 }
 
@@ -164,6 +167,12 @@ void THttpCliCore::ConnectionEnded() {
       EndIncomplete(L"connection closed before the status line");
       return;
     case TTransferPhase::kReceiving: break;
+  }
+  if (resend_when_closed_) {
+    // A GET may safely go again. Only once: the new connection is no idle one.
+    DropConnection();
+    Request();
+    return;
   }
   switch (parser_.ConnectionClosed()) {
     case TCloseVerdict::kAnswerComplete: AnswerEnded(false, false, {}); break;
