@@ -10,6 +10,7 @@
 //   key <hwnd> <vk>           posts a key press and release to a window
 //   focus <hwnd>              the window that has the focus in the thread of hwnd
 //   close <hwnd>              the close box (WM_SYSCOMMAND SC_CLOSE, posted)
+//   errortext <code>          the system's text for a Windows error code
 //   quit
 #include <windows.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error_text.h"
 #include "tests/support/window_text.h"
 
 namespace {
@@ -131,6 +133,11 @@ std::string Run(const std::string& line) {
     TopSearch search{Widen(window_class), Widen(caption), caption.empty(), {}};
     EnumWindows(CollectTop, reinterpret_cast<LPARAM>(&search));
     return List(search.found);
+  }
+  if (command == "errortext") {
+    unsigned long code = 0;
+    in >> code;
+    return Json(gs::SystemErrorText(code));
   }
   HWND window = ParseHandle(in);
   if (!IsWindow(window)) return "{\"error\":\"no such window\"}";
