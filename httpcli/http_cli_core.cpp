@@ -49,7 +49,8 @@ void THttpCliCore::Abort() {
 }
 
 // Sends the request for target_, on the connection kept alive for its server
-// or on a new one.
+// or on a new one. A kept connection that ends before any byte of the answer
+// had died while idle; the request then goes once more on a new connection.
 void THttpCliCore::Request() {
   parser_ = TResponseParser();
   if (kept_alive_for_ && SameServer(*kept_alive_for_, target_)) {
