@@ -68,7 +68,14 @@ bool TMainForm::DownloadFile(const std::string& url) {
     return false;
   }
   const int64_t size = file.Size();
-  file.Commit();
+  try {
+    file.Commit();
+  } catch (const EInOutError& error) {
+    // The last piece of the body did not fit, or the local file could not be
+    // replaced: a failed transfer like any other, the local file as it was.
+    InfoLabel.SetCaption(FailureText(status, error.Message()));
+    return false;
+  }
   InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
   return true;
 }

@@ -12,6 +12,7 @@
 #include "core/exceptions.h"
 #include "platform/file_exists.h"
 #include "platform/shift_jis.h"
+#include "platform/system_error_text.h"
 #include "platform/whole_file.h"
 #include "winui/application.h"
 #include "winui/dialogs.h"
@@ -41,16 +42,7 @@ std::wstring ShellFailureReason(INT_PTR result) {
                : result == SE_ERR_FNF ? ERROR_FILE_NOT_FOUND
                : result == SE_ERR_PNF ? ERROR_PATH_NOT_FOUND
                : static_cast<DWORD>(result);
-  wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                    FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring reason = length ? std::wstring(text, length) : L"エラー " + std::to_wstring(code);
-  LocalFree(text);
-  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' ')) {
-    reason.pop_back();
-  }
-  return reason;
+  return SystemErrorText(code);
 }
 
 }  // namespace

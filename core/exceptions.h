@@ -27,11 +27,13 @@ class EAbort : public Exception {
   EAbort() : Exception(L"Operation aborted") {}
 };
 
-// A failed file routine (size query, read, close). ErrorCode() is the system's
-// error code, or 100 for a read that came back short.
+// A failed file routine (size query, read, write, close). ErrorCode() is the
+// system's error code, or 100 for a read that came back short.
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int error_code);
+  // With the system's own text for the failure.
+  EInOutError(int error_code, std::wstring message) : Exception(std::move(message)), error_code_(error_code) {}
   int ErrorCode() const noexcept { return error_code_; }
 
  private:

@@ -49,15 +49,18 @@ void THttpCliCore::Abort() {
 }
 
 // Sends the request for target_, on the connection kept alive for its server
-// or on a new one.
+// or on a new one. A kept connection that ends before any byte of the answer
+// had died while idle; the request then goes once more on a new connection.
 void THttpCliCore::Request() {
   parser_ = TResponseParser();
   if (kept_alive_for_ && SameServer(*kept_alive_for_, target_)) {
     kept_alive_for_.reset();
+    resend_when_closed_ = true;
     SetPhase(TTransferPhase::kReceiving);
     SendRequest(BuildRequest(*this, target_));
     return;
   }
+  resend_when_closed_ = false;
   DropConnection();
   if (!HostCanBeLookedUp(target_.host)) {
     Fail(kClientFailureStatus, kCantResolveText);
@@ -107,6 +110,7 @@ void THttpCliCore::Received(const char* data, size_t size) {
     DropConnection();
     return;
   }
+  if (size > 0) resend_when_closed_ = false;
   Guarded([&] { TakeAnswer(std::string_view(data, size)); });
 }
 
@@ -169,6 +173,12 @@ void THttpCliCore::ConnectionEnded() {
       EndIncomplete(L"connection closed before the status line");
       return;
     case TTransferPhase::kReceiving: break;
+  }
+  if (resend_when_closed_) {
+    // A GET may safely go again. Only once: the new connection is no idle one.
+    DropConnection();
+    Request();
+    return;
   }
   switch (parser_.ConnectionClosed()) {
     case TCloseVerdict::kAnswerComplete: AnswerEnded(false, false, {}); break;

@@ -129,6 +129,10 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   TTransferPhase phase_ = TTransferPhase::kReady;
   TUrlParts target_;
   std::optional<TUrlParts> kept_alive_for_;  // the server of a connection kept alive
+  // The request went out on a connection kept alive and no byte of its
+  // answer has come yet: should that connection end now, the server had
+  // closed it while it stood idle, and the request goes again on a new one.
+  bool resend_when_closed_ = false;
   TResponseParser parser_;
   int status_code_ = 0;
   std::string reason_phrase_;

@@ -29,12 +29,16 @@ class TReplacingFile : public TReceiveStream {
   TReplacingFile(const TReplacingFile&) = delete;
   TReplacingFile& operator=(const TReplacingFile&) = delete;
 
+  // EInOutError with the system's reason when the disk refuses the bytes.
   void Write(const char* data, size_t size) override;
   int64_t Size() const override;
   void Truncate(int64_t size) override;
 
-  // Puts the received body in place of the local file. EFCreateError(target)
-  // when the local file can no longer be replaced; it then stays as it was.
+  // Writes what is left of the body, flushes the file to the disk and puts it
+  // in place of the local file. EInOutError with the system's reason when a
+  // write, the flush or the replacement fails (a full disk, a local file
+  // taken in use meanwhile); the local file then stays as it was and the
+  // temporary file is gone.
   void Commit();
 
  private:

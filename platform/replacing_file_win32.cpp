@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/exceptions.h"
+#include "platform/system_error_text.h"
 
 namespace gs {
 namespace {
@@ -17,6 +18,9 @@ constexpr size_t kWriteBufferSize = 1 << 20;
 int DiskErrorCode(DWORD error) {
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? 101 : static_cast<int>(error);
 }
+
+// A failed write or replacement, with the system's reason for the user.
+[[noreturn]] void RaiseWriteError(DWORD error) { throw EInOutError(DiskErrorCode(error), SystemErrorText(error)); }
 
 std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
@@ -84,7 +88,7 @@ void TReplacingFile::Truncate(int64_t size) {
   LARGE_INTEGER position;
   position.QuadPart = size;
   if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.Get())) {
-    throw EInOutError(DiskErrorCode(GetLastError()));
+    RaiseWriteError(GetLastError());
   }
   written_ = size;
 }
@@ -94,9 +98,7 @@ void TReplacingFile::Flush() {
   while (done < buffer_.size()) {
     DWORD piece = 0;
     DWORD wanted = static_cast<DWORD>(buffer_.size() - done);
-    if (!WriteFile(file_.Get(), buffer_.data() + done, wanted, &piece, nullptr)) {
-      throw EInOutError(DiskErrorCode(GetLastError()));
-    }
+    if (!WriteFile(file_.Get(), buffer_.data() + done, wanted, &piece, nullptr)) RaiseWriteError(GetLastError());
     done += piece;
   }
   written_ += static_cast<int64_t>(done);
@@ -105,10 +107,14 @@ void TReplacingFile::Flush() {
 
 void TReplacingFile::Commit() {
   Flush();
+  // The data on the disk before the name: a power cut right after the
+  // rename must not leave an empty or partly written file under it.
+  if (!FlushFileBuffers(file_.Get())) RaiseWriteError(GetLastError());
   file_.Reset();
   if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
     DeleteFileW(temporary_.c_str());
-    throw EFCreateError(target_);
+    RaiseWriteError(error);
   }
 }
 

@@ -94,14 +94,17 @@ def windows_path(path):
 class GameStarter:
     """The program started from a copy in its own work folder."""
 
-    def __init__(self, driver, work_dir, lang="ja_JP.UTF-8", program=PROGRAM):
+    def __init__(self, driver, work_dir, lang="ja_JP.UTF-8", program=PROGRAM, windows_dir=None):
+        """windows_dir: the work folder's Windows path, when it is reached
+        through a drive of its own rather than Z:."""
         self.driver = driver
         self.work_dir = Path(work_dir)
         self.work_dir.mkdir(parents=True, exist_ok=True)
         self.exe = self.work_dir / program.name
         shutil.copy2(program, self.exe)
+        started_as = windows_dir + "\\" + program.name if windows_dir else windows_path(self.exe)
         env = dict(os.environ, LANG=lang, LC_ALL=lang)
-        self.process = subprocess.Popen([WINE, windows_path(self.exe)], cwd="/",
+        self.process = subprocess.Popen([WINE, started_as], cwd="/",
                                         env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
         found = wait_for(lambda: self._own_form(), what="the main window")

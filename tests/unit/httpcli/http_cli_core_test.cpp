@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/text.h"
 #include "httpcli/http_exception.h"
 #include "httpcli/memory_receive_stream.h"
 
@@ -422,6 +423,72 @@ TEST(HttpCliCore, DropsAKeptConnectionThatTheServerClosesOrTalksOn) {
     EXPECT_EQ(cli.Get(), "returned");
     EXPECT_EQ(cli.opens.size(), 2u);
   }
+}
+
+// A server that closed a connection kept alive while it stood idle: the
+// client learns it only once the next request has gone out on it.
+TEST(HttpCliCore, SendsTheRequestAgainWhenAKeptConnectionDiedWhileIdle) {
+  const TAnswer kept = {Answer("200 OK", "Connection: keep-alive\r\n", "one"), false};
+  const TAnswer dead = {"", true};  // closes before any byte of the answer
+  const TAnswer fresh = {Answer("200 OK", "", "two")};
+  struct Case {
+    const char* name;
+    std::vector<TAnswer> second_get;  // answers after the first get's
+    bool complete;
+    std::string body;
+    size_t requests;  // of the second get
+    size_t opens;     // in all
+  } cases[] = {
+      {"dead connection: sent again on a new one", {dead, fresh}, true, "two", 2, 2},
+      {"only once: the new connection closing too is the end", {dead, dead, fresh}, false, "", 2, 2},
+      {"part of an answer came: not sent again", {{"HTTP/1.", true}, fresh}, false, "", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.URL = "http://h/a";
+    cli.answers.push_back(kept);
+    for (const TAnswer& answer : c.second_get) cli.answers.push_back(answer);
+    ASSERT_EQ(cli.Get(), "returned");
+    cli.stream.Truncate(0);
+    cli.URL = "http://h/b";
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.AnswerComplete(), c.complete) << WideToUtf8(cli.IncompleteReason());
+    EXPECT_EQ(cli.stream.Bytes(), c.body);
+    ASSERT_EQ(cli.requests.size(), 1 + c.requests);
+    for (size_t i = 1; i < cli.requests.size(); ++i) EXPECT_EQ(RequestLine(cli.requests[i]), "GET /b HTTP/1.0");
+    EXPECT_EQ(cli.opens.size(), c.opens);
+    if (!c.complete) {
+      EXPECT_EQ(cli.StatusCode(), 0) << "no status line came";
+    }
+  }
+}
+
+TEST(HttpCliCore, ANewConnectionThatClosesAtOnceIsNotTriedAgain) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({"", true});
+  cli.answers.push_back({Answer("200 OK", "", "never")});
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_FALSE(cli.AnswerComplete());
+  EXPECT_EQ(cli.IncompleteReason(), L"connection closed before the status line");
+  EXPECT_EQ(cli.requests.size(), 1u);
+}
+
+TEST(HttpCliCore, ARelocationOnAKeptConnectionThatDiedIsSentAgainAtTheSameCount) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("302 Found", "Connection: keep-alive\r\nLocation: /b\r\n", "moved"), false});
+  cli.answers.push_back({"", true});
+  cli.answers.push_back({Answer("200 OK", "", "the file")});
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_TRUE(cli.AnswerComplete());
+  EXPECT_EQ(cli.stream.Bytes(), "the file");
+  EXPECT_EQ(cli.LocationChangeCurCount(), 1) << "a relocation on a connection kept alive counts one";
+  ASSERT_EQ(cli.requests.size(), 3u);
+  EXPECT_EQ(RequestLine(cli.requests[1]), "GET /b HTTP/1.0");
+  EXPECT_EQ(RequestLine(cli.requests[2]), "GET /b HTTP/1.0");
+  EXPECT_EQ(cli.opens.size(), 2u);
 }
 
 struct FailureCase {

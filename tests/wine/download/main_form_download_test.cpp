@@ -15,6 +15,7 @@
 #include "core/screen_cursor.h"
 #include "core/text.h"
 #include "digest/digest_text.h"
+#include "platform/system_error_text.h"
 #include "scripted_server.h"
 #include "winui/application.h"
 
@@ -253,6 +254,31 @@ TEST_F(DownloadTest, AFileInUseWithoutSharingIsNotReplaced) {
   CloseHandle(in_use);
   EXPECT_EQ(server.Connections(), 0);
   EXPECT_EQ(ReadFile(Local(L"dl_locked.bin")), kOldContent);
+}
+
+TEST_F(DownloadTest, AReplaceThatFailsIsAFailedTransfer) {
+  // The game is started while its new version arrives: once the body is
+  // whole, the local file can no longer be replaced.
+  WriteFile(Local(L"dl_locked.bin"), kOldContent);
+  TScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n"), Delay(1500),
+                           Send("new content")}});
+  HANDLE in_use = INVALID_HANDLE_VALUE;
+  DelayedAction start_game(700, [&] {
+    in_use = CreateFileW(Local(L"dl_locked.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  });
+  const bool succeeded = form.DownloadFile(server.Url("/dl_locked.bin"));
+  ASSERT_NE(in_use, INVALID_HANDLE_VALUE);
+  CloseHandle(in_use);
+  EXPECT_FALSE(succeeded);
+  // Windows tells either; Wine says access denied.
+  const std::string label = Label();
+  EXPECT_TRUE(label == "通信失敗 : 200 " + WideToUtf8(SystemErrorText(ERROR_SHARING_VIOLATION)) ||
+              label == "通信失敗 : 200 " + WideToUtf8(SystemErrorText(ERROR_ACCESS_DENIED)))
+      << label;
+  EXPECT_EQ(ReadFile(Local(L"dl_locked.bin")), kOldContent);
+  EXPECT_EQ(TemporaryFiles(form.WorkDir()), 0);
+  ExpectButtonsAtRest();
 }
 
 TEST_F(DownloadTest, DownloadIfChangedSkipsACurrentFile) {

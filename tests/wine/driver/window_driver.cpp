@@ -13,6 +13,7 @@
 //   foreground                the foreground window
 //   focus <hwnd>              the window that has the focus in the thread of hwnd
 //   close <hwnd>              the close box (WM_SYSCOMMAND SC_CLOSE, posted)
+//   errortext <code>          the system's text for a Windows error code
 //   quit
 #include <windows.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error_text.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_text.h"
 
@@ -142,6 +144,11 @@ std::string Run(const std::string& line) {
     return gs::test::PressKey(static_cast<WORD>(vk)) ? "true" : "false";
   }
   if (command == "foreground") return Handle(GetForegroundWindow());
+  if (command == "errortext") {
+    unsigned long code = 0;
+    in >> code;
+    return Json(gs::SystemErrorText(code));
+  }
   HWND window = ParseHandle(in);
   if (!IsWindow(window)) return "{\"error\":\"no such window\"}";
   if (command == "children") return List(Children(window));

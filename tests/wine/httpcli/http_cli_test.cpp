@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 
+#include "core/text.h"
 #include "httpcli/memory_receive_stream.h"
 #include "scripted_server.h"
 #include "winui/application.h"
@@ -188,6 +189,24 @@ TEST_F(HttpCliTest, ReusesAConnectionKeptAlive) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].connection, 0) << "one connection, two requests";
   EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST_F(HttpCliTest, SendsTheRequestAgainWhenAKeptConnectionDiedWhileIdle) {
+  // The server gives up the connection kept alive 100 ms after its answer,
+  // while the program is busy (digesting a large file, say) and handles no
+  // message: the next request goes out on the dead connection first.
+  TScriptedServer server({{ReadRequest(), Send(Answer("200 OK", "one", "Connection: keep-alive\r\n")), Delay(100)},
+                          {ReadRequest(), Send(Answer("200 OK", "two"))}});
+  EXPECT_EQ(Get(server.Url("/1")), "returned");
+  Sleep(600);
+  stream.Truncate(0);
+  EXPECT_EQ(Get(server.Url("/2")), "returned");
+  EXPECT_TRUE(cli.AnswerComplete()) << WideToUtf8(cli.IncompleteReason());
+  EXPECT_EQ(stream.Bytes(), "two");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(FirstLine(requests[1].bytes), "GET /2 HTTP/1.0");
+  EXPECT_EQ(requests[1].connection, 1) << "sent again on a new connection";
 }
 
 TEST_F(HttpCliTest, AServerThatClosesWithoutAnsweringLeavesStatusZero) {
