@@ -2,6 +2,8 @@
 // with the buttons, the status label and the abort button following it.
 #include <windows.h>
 
+#include <optional>
+
 #include "app/local_names.h"
 #include "app/main_form.h"
 #include "core/exceptions.h"
@@ -23,7 +25,7 @@ std::wstring TMainForm::LocalFileOf(const std::string& url) const {
   return FWorkDir + DecodeShiftJis(UrlToFileName(url));
 }
 
-bool TMainForm::DownloadFile(const std::string& url) {
+bool TMainForm::DownloadFile(const std::string& url, const TBodyCheck* check) {
   HttpCli1.URL = url;
   HttpCli1.Proxy.clear();
   HttpCli1.ProxyPort = "80";
@@ -32,7 +34,9 @@ bool TMainForm::DownloadFile(const std::string& url) {
   if (IsReservedFileName(UrlToFileName(url))) throw EFCreateError(local);
   EnsureFileCanBeCreated(local);
   TReplacingFile file(local);
-  HttpCli1.RcvdStream = &file;
+  std::optional<TContentCheckStream> checked;
+  if (check) checked.emplace(file, *check);
+  HttpCli1.RcvdStream = checked ? static_cast<TReceiveStream*>(&*checked) : &file;
   GetButton.SetEnabled(false);
   AbortButton.SetEnabled(true);
   InfoLabel.SetCaption(L"受信中");
@@ -62,6 +66,10 @@ bool TMainForm::DownloadFile(const std::string& url) {
     InfoLabel.SetCaption(FailureText(status, DecodeShiftJis(HttpCli1.ReasonPhrase())));
     return false;
   }
+  if (checked && !checked->Matches()) {
+    InfoLabel.SetCaption(FailureText(status, L"受信したファイルの内容が SUM 行と一致しません"));
+    return false;
+  }
   const int64_t size = file.Size();
   file.Commit();
   InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
@@ -72,8 +80,9 @@ void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fin
   const std::wstring local = LocalFileOf(url);
   // A device name is never taken for an existing file: reading it could hang.
   if (IsReservedFileName(UrlToFileName(url)) || !FileExists(local) ||
-      FileFingerprint(local) != fingerprint) {
-    DownloadFile(url);
+      !LocalFileIsCurrent(local, url, fingerprint)) {
+    const std::optional<TBodyCheck> check = DownloadCheckOf(url);
+    DownloadFile(url, check ? &*check : nullptr);
     return;
   }
   AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));
