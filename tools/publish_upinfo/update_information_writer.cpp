@@ -95,6 +95,9 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
     files.push_back(std::move(file));
   }
   if (start_name.empty()) throw EPublication("the program to start is not among the files: " + publication.start);
+  // The program comes last, right before its start, so that a run broken
+  // off on the way never starts a program whose data is not yet in place.
+  std::stable_partition(files.begin(), files.end(), [&](const TPublishedFile& file) { return file.name != start_name; });
   return files;
 }
 

@@ -26,7 +26,8 @@ class EPublication : public std::runtime_error {
 // The file's bytes, Shift-JIS with CR LF:
 //   MSG<TAB>message                   (when a message is given)
 //   VER<TAB>serial
-//   SUM<TAB>name<TAB>size<TAB>SHA-256  for every file, in name order
+//   SUM<TAB>name<TAB>size<TAB>SHA-256  for every file, in name order, the
+//                                      program to start last
 //   DLD<TAB>URL<TAB>fingerprint        for every file, in the same order
 //   OPN<TAB>name<TAB>fingerprint       for the program to start
 // Every file of the folder and its subfolders is downloaded into the game
