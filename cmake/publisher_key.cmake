@@ -25,7 +25,7 @@ if(NOT GS_PUBLISHER_KEY STREQUAL "")
   # Only the PEM block, one C string; Base64 needs no escaping.
   string(REGEX MATCH "-----BEGIN PUBLIC KEY-----[A-Za-z0-9+/=\r\n\t ]+-----END PUBLIC KEY-----"
          gs_publisher_key_pem "${gs_publisher_key_pem}")
-  string(REGEX REPLACE "[\r\n\t ]+" "\\\\n" gs_publisher_key_pem "${gs_publisher_key_pem}")
+  string(REGEX REPLACE "[\r\n]+" "\\\\n" gs_publisher_key_pem "${gs_publisher_key_pem}")
   message(STATUS "Signed update information: publisher key from GS_PUBLISHER_KEY")
 endif()
 configure_file(${CMAKE_SOURCE_DIR}/app/publisher_key_setting.h.in

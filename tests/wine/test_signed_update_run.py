@@ -99,8 +99,9 @@ def test_good_signature_runs_the_lines(signed_program, server, publish, game):
     text, data = good_run(server, game)
     publish(text)
     program = signed_program(game)
-    assert program.update() == [box("signed greeting")]
+    boxes = program.update()
     assert program.status_texts() == [s.format(base=server.base) for s in GOOD_STATUSES]
+    assert boxes == [box("signed greeting")]
     assert (game / "stage.dat").read_bytes() == data
     assert [s["name"] for s in harness.wait_for(lambda: recorded_starts(game), what="the start")] == ["game.exe"]
     assert (game / SERIAL_FILE).read_bytes() == b"GS-ACCEPTED-SERIAL\t20261215\r\n"
@@ -165,7 +166,11 @@ def test_a_lower_serial_than_the_accepted_one_is_refused(signed_program, server,
     assert (game / SERIAL_FILE).read_bytes() == b"GS-ACCEPTED-SERIAL\t6\r\n"
 
 
-@pytest.mark.parametrize("damage", [b"", b"GS-ACCEPTED-SERIAL\t9", b"\x00" * 30, b"x" * 100000])
+DAMAGED_RECORDS = {"empty": b"", "cut off": b"GS-ACCEPTED-SERIAL\t9", "zeros": b"\x00" * 30,
+                   "too long": b"x" * 100000}
+
+
+@pytest.mark.parametrize("damage", DAMAGED_RECORDS.values(), ids=DAMAGED_RECORDS.keys())
 def test_a_damaged_serial_record_is_made_anew(signed_program, server, publish, game, damage):
     game.mkdir()
     (game / SERIAL_FILE).write_bytes(damage)
@@ -203,7 +208,8 @@ def test_update_information_over_the_cap_is_not_taken(signed_program, server, pu
 
 
 def test_downloads_are_checked_by_size_and_sha256(signed_program, server, publish, game):
-    old, new, other = b"old stage\r\n", b"new stage data\r\n", b"not what was signed\r\n"
+    # other has the signed size but not its content.
+    old, new, other = b"old stage\r\n", b"new stage data\r\n", b"NEW stage data\r\n"
     game.mkdir()
     for name in ("same_fp.dat", "wrong.dat", "longer.dat"):
         (game / name).write_bytes(old)
