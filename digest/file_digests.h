@@ -16,8 +16,9 @@ struct TFileDigests {
   TSha256Digest sha256{};
 };
 
-// Reads the file once through sec_hash, which also feeds every piece to
-// SHA-256. Raises what TSecHash::HashFile raises.
+// Reads the file once through sec_hash; every piece read also goes to
+// SHA-256, on a second thread, so the two digests run side by side. Returns
+// when both are done. Raises what TSecHash::HashFile raises.
 TFileDigests ReadFileDigests(TSecHash& sec_hash, const std::filesystem::path& path);
 
 }  // namespace gs
