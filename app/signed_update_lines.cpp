@@ -1,7 +1,6 @@
 #include "app/signed_update_lines.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "app/line_text.h"
 #include "app/local_names.h"

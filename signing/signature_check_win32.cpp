@@ -13,8 +13,6 @@
 namespace gs {
 namespace {
 
-constexpr LONG kStatusInvalidSignature = static_cast<LONG>(0xC000A000);
-
 class ScopedAlgorithm {
  public:
   ScopedAlgorithm() {
@@ -69,10 +67,8 @@ bool P256SignatureMatches(const TP256PublicKey& key, std::string_view message, c
   const LONG status = BCryptVerifySignature(imported.Get(), nullptr,  // ECDSA takes no padding
                                             digest.data(), static_cast<ULONG>(digest.size()), raw.data(),
                                             static_cast<ULONG>(raw.size()), 0);
-  if (status == 0) return true;
-  if (status == kStatusInvalidSignature) return false;
-  // Any other status is a failure to check, never a pass.
-  return false;
+  // STATUS_INVALID_SIGNATURE, and any failure to check, is never a pass.
+  return status == 0;
 }
 
 }  // namespace gs

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/signed_update_lines.h"
-#include "core/exceptions.h"
 #include "tools/publish_upinfo/update_information_writer.h"
 
 namespace {
