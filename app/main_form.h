@@ -3,10 +3,13 @@
 // the program does after start-up runs in its event handlers.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/content_check_stream.h"
 #include "app/date_time_text.h"
+#include "app/signed_update_lines.h"
 #include "app/update_command.h"
 #include "digest/sec_hash.h"
 #include "httpcli/winsock/http_cli.h"
@@ -49,8 +52,9 @@ class TMainForm : public TForm {
   // True when a whole answer with a 2xx status arrived and replaced the local
   // file; false, with the failure in the status label, otherwise (the local
   // file then stays as it was). EFCreateError when the local file cannot be
-  // written, before anything has changed.
-  bool DownloadFile(const std::string& url);
+  // written, before anything has changed. With a check, a body that breaks
+  // it is a failed transfer too.
+  bool DownloadFile(const std::string& url, const TBodyCheck* check = nullptr);
   // Fetches url unless its local file exists with the expected fingerprint;
   // then only a status line says so.
   void DownloadIfChanged(const std::string& url, const std::string& fingerprint);
@@ -58,6 +62,22 @@ class TMainForm : public TForm {
   std::string FileFingerprint(const std::wstring& path);
   // Interprets the lines of the update information file loaded for this run.
   void RunUpdateScript();
+
+  // Signed update information (a build with a publisher's key).
+  // Fetches the signature of the update information file just fetched to
+  // path from url, checks it and the file's serial, and loads the lines.
+  // False, with the reason in the status log and a box for the player, when
+  // the file is refused; nothing is loaded then.
+  bool LoadSignedScript(const std::wstring& path, const std::string& url);
+  // What the update information file's own download must be.
+  const TBodyCheck* UpdateInformationCheck() const;
+  // Whether an existing local file need not be fetched again: its fingerprint
+  // unsigned, its size and SHA-256 signed.
+  bool LocalFileIsCurrent(const std::wstring& local, const std::string& url, const std::string& fingerprint);
+  // Whether a start command's file may be started, by the same rule.
+  bool StartFileMatches(const std::wstring& path, const TUpdateCommand& command);
+  // What a download line's body must be: nothing unsigned, its SUM line signed.
+  std::optional<TBodyCheck> DownloadCheckOf(const std::string& url) const;
 
   TButton GetButton;
   TButton AbortButton;
@@ -79,12 +99,17 @@ class TMainForm : public TForm {
   std::wstring CurrentDateTimeText() const;
   std::wstring LocalFileOf(const std::string& url) const;
   void LoadScript(const std::wstring& path);
+  void ShowScript(std::vector<std::string> lines);
+  std::optional<uint64_t> ReadAcceptedSerial(const std::wstring& path);
+  void RecordAcceptedSerial(const std::wstring& path, uint64_t serial);
   void RunMessageCommand(const TUpdateCommand& command);
   void RunStartCommand(const TUpdateCommand& command);
 
   std::wstring FWorkDir;
   // The lines of the update information file, as bytes; CmdMemo shows them.
   std::vector<std::string> FCmdLines;
+  // The SUM and VER lines of the run's signed update information.
+  std::optional<TSignedUpdateLines> FSignedLines;
   std::wstring short_date_format_;
   LocaleTimeFormat time_format_;
 };

@@ -2,6 +2,8 @@
 // with the buttons, the status label and the abort button following it.
 #include <windows.h>
 
+#include <optional>
+
 #include "app/local_names.h"
 #include "app/main_form.h"
 #include "core/exceptions.h"
@@ -29,7 +31,7 @@ std::wstring TMainForm::LocalFileOf(const std::string& url) const {
   return FWorkDir + *checked;
 }
 
-bool TMainForm::DownloadFile(const std::string& url) {
+bool TMainForm::DownloadFile(const std::string& url, const TBodyCheck* check) {
   HttpCli1.URL = url;
   HttpCli1.Proxy.clear();
   HttpCli1.ProxyPort = "80";
@@ -37,7 +39,9 @@ bool TMainForm::DownloadFile(const std::string& url) {
   const std::wstring local = LocalFileOf(url);
   EnsureFileCanBeCreated(local);
   TReplacingFile file(local);
-  HttpCli1.RcvdStream = &file;
+  std::optional<TContentCheckStream> checked;
+  if (check) checked.emplace(file, *check);
+  HttpCli1.RcvdStream = checked ? static_cast<TReceiveStream*>(&*checked) : &file;
   GetButton.SetEnabled(false);
   AbortButton.SetEnabled(true);
   InfoLabel.SetCaption(L"受信中");
@@ -67,6 +71,10 @@ bool TMainForm::DownloadFile(const std::string& url) {
     InfoLabel.SetCaption(FailureText(status, DecodeShiftJis(HttpCli1.ReasonPhrase())));
     return false;
   }
+  if (checked && !checked->Matches()) {
+    InfoLabel.SetCaption(FailureText(status, L"受信したファイルの内容が SUM 行と一致しません"));
+    return false;
+  }
   const int64_t size = file.Size();
   try {
     file.Commit();
@@ -82,8 +90,9 @@ bool TMainForm::DownloadFile(const std::string& url) {
 
 void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
   const std::wstring local = LocalFileOf(url);
-  if (!FileExists(local) || FileFingerprint(local) != fingerprint) {
-    DownloadFile(url);
+  if (!FileExists(local) || !LocalFileIsCurrent(local, url, fingerprint)) {
+    const std::optional<TBodyCheck> check = DownloadCheckOf(url);
+    DownloadFile(url, check ? &*check : nullptr);
     return;
   }
   AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));

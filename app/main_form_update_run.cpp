@@ -7,6 +7,7 @@
 #include "app/build_settings.h"
 #include "app/local_names.h"
 #include "app/main_form.h"
+#include "app/publisher_key_setting.h"
 #include "app/update_command.h"
 #include "app/update_script_lines.h"
 #include "core/exceptions.h"
@@ -52,18 +53,26 @@ void TMainForm::GetButtonClick() {
   StsMemo.Clear();
   CmdMemo.Clear();
   FCmdLines.clear();
-  const bool fetched = DownloadFile(std::string(kUpdateBaseUrl) + kUpdateInformationPath);
+  FSignedLines.reset();
+  const std::string url = std::string(kUpdateBaseUrl) + kUpdateInformationPath;
+  const bool fetched = DownloadFile(url, UpdateInformationCheck());
   const std::wstring local = FWorkDir + kUpdateInformationName;
   if (fetched && FileExists(local)) {
-    LoadScript(local);
+    if (!kSignedUpdates) {
+      LoadScript(local);
+    } else if (!LoadSignedScript(local, url)) {
+      return;
+    }
     RunUpdateScript();
   } else {
     ShowMessage(FetchFailedText());
   }
 }
 
-void TMainForm::LoadScript(const std::wstring& path) {
-  FCmdLines = UpdateScriptLines(ReadWholeFile(path));
+void TMainForm::LoadScript(const std::wstring& path) { ShowScript(UpdateScriptLines(ReadWholeFile(path))); }
+
+void TMainForm::ShowScript(std::vector<std::string> lines) {
+  FCmdLines = std::move(lines);
   std::vector<std::wstring> shown;
   shown.reserve(FCmdLines.size());
   for (const auto& line : FCmdLines) shown.push_back(DecodeShiftJis(line));
@@ -111,7 +120,7 @@ void TMainForm::RunStartCommand(const TUpdateCommand& command) {
     throw Exception(L"実行ファイル " + name + L" はゲームのフォルダの外にあります");
   }
   const std::wstring path = FWorkDir + *checked;
-  if (FileFingerprint(path) != command.fingerprint) {
+  if (!StartFileMatches(path, command)) {
     AddStatus(L"実行できません。再度アップデートを行って下さい。: " + name);
     return;
   }

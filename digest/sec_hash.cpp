@@ -89,7 +89,10 @@ void TSecHash::CompressFBlock() {
   }
 }
 
-void TSecHash::HashFile(const std::filesystem::path& path, TSecHashDigest& digest) {
+void TSecHash::HashFile(const std::filesystem::path& path, TSecHashDigest& digest) { HashFile(path, digest, {}); }
+
+void TSecHash::HashFile(const std::filesystem::path& path, TSecHashDigest& digest,
+                        const std::function<void(const uint8_t* data, size_t size)>& also) {
   ScopedScreenCursor hourglass(crHourGlass);
   InitContext();
 
@@ -106,6 +109,7 @@ void TSecHash::HashFile(const std::filesystem::path& path, TSecHashDigest& diges
   while (remaining >= kBlockSize) {
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(remaining - remaining % kBlockSize, kReadSize));
     file->Read(FReadBuffer.get(), piece);
+    if (also) also(FReadBuffer.get(), piece);
     CompressBlocks(FReadBuffer.get(), piece / kBlockSize);
     remaining -= piece;
   }
@@ -115,7 +119,10 @@ void TSecHash::HashFile(const std::filesystem::path& path, TSecHashDigest& diges
   // the 80 hex it goes into a block of its own.
   const size_t tail = static_cast<size_t>(remaining);
   std::memset(FBlock, 0, kBlockSize);
-  if (tail > 0) file->Read(FBlock, tail);
+  if (tail > 0) {
+    file->Read(FBlock, tail);
+    if (also) also(FBlock, tail);
+  }
   FBlock[tail] = 0x80;
   if (tail >= kLengthOffset) {
     CompressFBlock();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "core/exceptions.h"
@@ -55,6 +56,10 @@ class TSecHash {
   // its size cannot be taken, a read fails or comes back short (the file
   // shrank) or closing fails; digest is left as it was then.
   void HashFile(const std::filesystem::path& path, TSecHashDigest& digest);
+  // The same, and hands each piece of the file to also as it is read, in
+  // file order, so that a second digest of the file needs no second read.
+  void HashFile(const std::filesystem::path& path, TSecHashDigest& digest,
+                const std::function<void(const uint8_t* data, size_t size)>& also);
 
   // True when digests are compressed by the processor's SHA instructions.
   bool UsesShaInstructions() const { return FUseShaInstructions; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one tree: native | win64 | win32. Extra arguments go
 # to CMake's configure step (for example -DGS_UPDATE_BASE_URL=...).
+# GS_BUILD_DIR names another tree; GS_BUILD_TARGETS builds only those targets.
 set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 tree=$1
@@ -13,4 +14,4 @@ case "$tree" in
 esac
 build_dir=${GS_BUILD_DIR:-$GS_ROOT/build/$tree}
 cmake -S "$GS_ROOT" -B "$build_dir" "${toolchain[@]}" "$@" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+cmake --build "$build_dir" -j"$(nproc)" ${GS_BUILD_TARGETS:+--target $GS_BUILD_TARGETS}

@@ -10,10 +10,13 @@ HTTP on 127.0.0.1:50080, the program's built-in update server address:
   <folder>/files/demo_game.exe          the demo game itself
 
 The update information file greets the player, downloads the three files and
-starts the demo game; its fingerprints come from the sha1fp tool, the way a
-publisher makes them. It is written in Shift-JIS with CR LF line breaks.
+starts the demo game; the publishing tool publish_upinfo writes it, the way a
+publisher makes it (Shift-JIS, CR LF, fingerprints, SUM and VER lines). With
+--key it is signed with that private key by openssl, as
+qzd/updates/1.0/upinfo.txt.sig, for a game starter built with the matching
+public key.
 
-    /usr/bin/python3 scripts/demo_server.py [--folder build/demo] [--port 50080]
+    /usr/bin/python3 scripts/demo_server.py [--folder build/demo] [--port 50080] [--key private.pem]
 
 Prints "ready" on a line of its own once it listens; stops on Ctrl+C or
 SIGTERM.
@@ -28,6 +31,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -42,25 +46,34 @@ def stage_data():
     return bytes((i * 7 + i // 256) % 256 for i in range(20000))
 
 
-def default_sha1fp():
-    """The native sha1fp if it was built, else the Windows one under Wine."""
-    native = ROOT / "build" / "native" / "tools" / "sha1fp"
+def default_publish_tool():
+    """The native publish_upinfo if it was built, else the Windows one under Wine."""
+    native = ROOT / "build" / "native" / "tools" / "publish_upinfo" / "publish_upinfo"
     if native.exists():
         return [str(native)]
     wine = os.environ.get("WINE", "/usr/lib/wine/wine64")
-    return [wine, str(ROOT / "build" / "win64" / "tools" / "sha1fp.exe")]
+    return [wine, str(ROOT / "build" / "win64" / "tools" / "publish_upinfo" / "publish_upinfo.exe")]
 
 
-def fingerprints(sha1fp, folder, names):
-    """Runs sha1fp on the files; its lines are "<SHA-1>  <fingerprint>  <name>"."""
-    result = subprocess.run(sha1fp + list(names), cwd=folder, capture_output=True, text=True, check=True)
-    lines = [line.split() for line in result.stdout.splitlines() if line.strip()]
-    if len(lines) != len(names):
-        raise SystemExit(f"sha1fp gave {len(lines)} lines for {len(names)} files:\n{result.stdout}")
-    return {name: words[1] for name, words in zip(names, lines)}
+def tool_path(tool, path):
+    """A path as the tool takes it: Wine's drive Z: is the Unix root."""
+    if Path(tool[0]).name.startswith("wine"):
+        return "Z:" + str(path).replace("/", "\\")
+    return str(path)
 
 
-def build_folder(folder, game, sha1fp, base):
+def publish(tool, files, upinfo, base, serial, key):
+    """Writes the update information file with the publishing tool, the way a
+    publisher does, and signs it with openssl when a private key is given."""
+    subprocess.run(tool + ["--files", tool_path(tool, files), "--base-url", f"{base}/files",
+                           "--start", "demo_game.exe", "--message", WELCOME, "--serial", str(serial),
+                           "--output", tool_path(tool, upinfo)], check=True, capture_output=True)
+    if key:
+        subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), "-out", f"{upinfo}.sig", str(upinfo)],
+                       check=True)
+
+
+def build_folder(folder, game, tool, base, key=None, serial=None):
     files = folder / "files"
     if folder.exists():
         shutil.rmtree(folder)
@@ -69,15 +82,13 @@ def build_folder(folder, game, sha1fp, base):
     (files / "stage1.dat").write_bytes(stage_data())
     shutil.copyfile(game, files / "demo_game.exe")
 
-    names = ["demo_news.txt", "stage1.dat", "demo_game.exe"]
-    prints = fingerprints(sha1fp, files, names)
-    lines = [f"MSG\t{WELCOME}"]
-    lines += [f"DLD\t{base}/files/{name}\t{prints[name]}" for name in names]
-    lines += [f"OPN\tdemo_game.exe\t{prints['demo_game.exe']}"]
     upinfo = folder / UPINFO
     upinfo.parent.mkdir(parents=True)
-    upinfo.write_bytes("".join(line + "\r\n" for line in lines).encode("cp932"))
-    return lines
+    # A new serial at every start, so that a work folder kept from an earlier
+    # demo run takes it too.
+    serial = serial or int(time.strftime("%Y%m%d%H%M%S", time.gmtime()))
+    publish(tool, files, upinfo, base, serial, key)
+    return upinfo.read_bytes().decode("cp932").splitlines()
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -93,16 +104,21 @@ def main():
     parser.add_argument("--port", type=int, default=50080)
     parser.add_argument("--game", type=Path, default=ROOT / "build" / "win64" / "tools" / "demo_game.exe",
                         help="the demo game program to hand out")
-    parser.add_argument("--sha1fp", type=shlex.split, default=None,
-                        help="command that runs sha1fp (default: build/native/tools/sha1fp, else "
-                             "build/win64/tools/sha1fp.exe under Wine)")
+    parser.add_argument("--publish-tool", type=shlex.split, default=None,
+                        help="command that runs publish_upinfo (default: the native build's, else "
+                             "build/win64/tools/publish_upinfo/publish_upinfo.exe under Wine)")
+    parser.add_argument("--key", type=Path, default=None,
+                        help="the publisher's private key (PEM) to sign the update information with")
+    parser.add_argument("--serial", type=int, default=None,
+                        help="serial of the update information (default: the time, YYYYMMDDhhmmss)")
     args = parser.parse_args()
 
     base = f"http://{args.host}:{args.port}"
     folder = args.folder.resolve()
-    lines = build_folder(folder, args.game, args.sha1fp or default_sha1fp(), base)
+    lines = build_folder(folder, args.game, args.publish_tool or default_publish_tool(), base,
+                         args.key, args.serial)
     print(f"demo update server on {base}/, serving {folder}")
-    print(f"{UPINFO.as_posix()}:")
+    print(f"{UPINFO.as_posix()}{' (signed: ' + UPINFO.name + '.sig)' if args.key else ''}:")
     for line in lines:
         print("    " + line.replace("\t", " <TAB> "))
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The program's main job on a fresh Debian machine, as root: installs what is
-# missing, builds the Windows program (update server: the demo server on
-# 127.0.0.1:50080) and the demo game, starts the demo update server and then
-# the game starter under Wine in a fresh work folder, build/run.
+# missing, makes a demo publisher key pair (build/demo-keys, once), builds the
+# Windows program in signed mode with its public key (update server: the demo
+# server on 127.0.0.1:50080) and the demo game, starts the demo update server,
+# which publishes signed update information, and then the game starter under
+# Wine in a fresh work folder, build/run.
 # With a display ($DISPLAY) the window opens there: press the start button
 # and watch a whole update run; close the window to end. Without one it runs
 # on a private Xvfb, plays one whole demo run by itself (start, Yes, OK) and
@@ -12,7 +14,10 @@ GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$GS_ROOT"
 
 scripts/install_deps.sh
-scripts/build.sh win64 -DGS_UPDATE_BASE_URL=http://127.0.0.1:50080 -DGS_SERVICE_SITE_URL=http://127.0.0.1:50080/
+demo_keys=$GS_ROOT/build/demo-keys
+scripts/make_publisher_key.sh "$demo_keys" demo_publisher
+scripts/build.sh win64 -DGS_UPDATE_BASE_URL=http://127.0.0.1:50080 -DGS_SERVICE_SITE_URL=http://127.0.0.1:50080/ \
+  -DGS_PUBLISHER_KEY="$demo_keys/demo_publisher_public.pem"
 source scripts/wine_env.sh
 
 work_dir=$GS_ROOT/build/run
@@ -25,7 +30,7 @@ if [ -z "${GS_OWN_XVFB:-}" ]; then program_lang=${LANG:-ja_JP.UTF-8}; else progr
 
 server_log=$GS_ROOT/build/demo_server.log
 rm -f "$server_log"
-LANG=$program_lang LC_ALL=$program_lang /usr/bin/python3 -u scripts/demo_server.py --folder build/demo \
+LANG=$program_lang LC_ALL=$program_lang /usr/bin/python3 -u scripts/demo_server.py --folder build/demo --key "$demo_keys/demo_publisher_private.pem" \
   > >(tee "$server_log") 2>&1 &
 server_pid=$!
 # Replaces the trap of wine_env.sh, so it does that one's work too.

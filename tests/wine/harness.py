@@ -20,6 +20,11 @@ WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 PROGRAM = BUILD / "app" / "game_starter.exe"
 DRIVER = BUILD / "tests" / "wine" / "window_driver.exe"
 RECORDER = BUILD / "tests" / "wine" / "recorder.exe"
+# The same program built in signed mode with a test publisher key
+# (scripts/test.sh), and the key pair's files.
+SIGNED_BUILD = Path(os.environ.get("GS_WIN64_SIGNED_BUILD", ROOT / "build" / "win64-signed"))
+SIGNED_PROGRAM = SIGNED_BUILD / "app" / "game_starter.exe"
+TEST_PRIVATE_KEY = SIGNED_BUILD / "test-keys" / "test_publisher_private.pem"
 # Port of the update server address the x86_64 build was made with
 # (scripts/test.sh builds it with GS_TEST_PORT), so that test runs of two
 # checkouts on one machine do not meet on one port.

@@ -12,14 +12,23 @@ import harness
 DEMO_SERVER = harness.ROOT / "scripts" / "demo_server.py"
 
 
+@pytest.fixture(params=["unsigned", "signed"])
+def demo_program(request):
+    """The program built without a key, or the one built with the test key."""
+    return harness.SIGNED_PROGRAM if request.param == "signed" else harness.PROGRAM
+
+
 @pytest.fixture
-def demo_server(tmp_path):
+def demo_server(demo_program, tmp_path):
+    """The demo server, publishing signed with the test key for the program
+    built with it."""
     folder = tmp_path / "published"
-    # Without a native sha1fp the server runs the Windows one under Wine; in the
-    # program's locale, since Wine keeps one user locale per prefix.
+    # Without a native publishing tool the server runs the Windows one under
+    # Wine; in the program's locale, since Wine keeps one user locale per prefix.
     env = dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8")
+    key = ["--key", str(harness.TEST_PRIVATE_KEY)] if demo_program == harness.SIGNED_PROGRAM else []
     process = subprocess.Popen([sys.executable, str(DEMO_SERVER), "--folder", str(folder),
-                                "--port", str(harness.UPDATE_PORT)], env=env,
+                                "--port", str(harness.UPDATE_PORT)] + key, env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     output = []
     for line in process.stdout:
@@ -41,12 +50,13 @@ def demo_games(driver):
         harness.close_window(driver, window)
 
 
-def test_whole_demo_run(start_program, demo_server, demo_games, tmp_path, artifacts):
+def test_whole_demo_run(start_program, demo_program, demo_server, demo_games, tmp_path, artifacts):
     game = tmp_path / "game"
-    program = start_program(game)
+    program = start_program(game, program=demo_program)
     boxes, window = harness.run_demo(program)
-    harness.screenshot(artifacts / "demo_run.png", program.info(), window)
-    harness.screenshot(artifacts / "demo_run_starter.png", program.info())
+    signed = "_signed" if demo_program == harness.SIGNED_PROGRAM else ""
+    harness.screenshot(artifacts / f"demo_run{signed}.png", program.info(), window)
+    harness.screenshot(artifacts / f"demo_run_starter{signed}.png", program.info())
 
     assert [caption for caption, _ in boxes] == [harness.BOX_CAPTION]
     assert boxes[0][1].startswith("メッセージ:\r\nデモ更新サーバへようこそ。")

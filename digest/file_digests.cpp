@@ -1,0 +1,129 @@
+#include "digest/file_digests.h"
+
+#include <condition_variable>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace gs {
+namespace {
+
+// SHA-256 on a thread of its own, fed copies of the pieces that the SHA-1
+// digest reads, so that both digests of one read take about the time of the
+// slower one. A few slots bound the memory: the reader waits for a free one.
+class TSha256Worker {
+ public:
+  TSha256Worker() : slots_(MakeSlots()), thread_([this] { Work(); }) {}
+  ~TSha256Worker() {
+    Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  TSha256Worker(const TSha256Worker&) = delete;
+  TSha256Worker& operator=(const TSha256Worker&) = delete;
+
+  // Copies the piece into the next slot, once it is free.
+  void Add(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const size_t piece = std::min(size, TSecHash::kReadSize);
+      Slot& slot = slots_[next_ % kSlotCount];
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !slot.full || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+      }
+      std::memcpy(slot.bytes.data(), data, piece);
+      slot.size = piece;
+      {
+        std::lock_guard lock(mutex_);
+        slot.full = true;
+      }
+      changed_.notify_all();
+      ++next_;
+      data += piece;
+      size -= piece;
+    }
+  }
+
+  // The digest of every piece added; raises what the worker raised.
+  TSha256Digest Finish() {
+    Stop();
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+    return digest_;
+  }
+
+ private:
+  static constexpr size_t kSlotCount = 3;
+
+  struct Slot {
+    std::vector<uint8_t> bytes;
+    size_t size = 0;
+    bool full = false;
+  };
+
+  static std::vector<Slot> MakeSlots() {
+    std::vector<Slot> slots(kSlotCount);
+    for (Slot& slot : slots) slot.bytes.resize(TSecHash::kReadSize);
+    return slots;
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  void Work() {
+    try {
+      TSha256 sha256;
+      for (size_t taken = 0;; ++taken) {
+        Slot& slot = slots_[taken % kSlotCount];
+        {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [&] { return slot.full || stopping_; });
+          if (!slot.full) break;  // stopping, with every piece digested
+        }
+        sha256.Update(slot.bytes.data(), slot.size);
+        {
+          std::lock_guard lock(mutex_);
+          slot.full = false;
+        }
+        changed_.notify_all();
+      }
+      digest_ = sha256.Finish();
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      failure_ = std::current_exception();
+    }
+    changed_.notify_all();
+  }
+
+  std::vector<Slot> slots_;
+  size_t next_ = 0;  // reader's next slot
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  TSha256Digest digest_{};
+  std::thread thread_;  // last: starts once everything above is ready
+};
+
+}  // namespace
+
+TFileDigests ReadFileDigests(TSecHash& sec_hash, const std::filesystem::path& path) {
+  TFileDigests digests;
+  TSha256Worker sha256;
+  sec_hash.HashFile(path, digests.sha1, [&](const uint8_t* data, size_t size) {
+    sha256.Add(data, size);
+    digests.size += size;
+  });
+  digests.sha256 = sha256.Finish();
+  return digests;
+}
+
+}  // namespace gs

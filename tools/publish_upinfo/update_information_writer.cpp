@@ -1,0 +1,135 @@
+#include "tools/publish_upinfo/update_information_writer.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "app/local_names.h"
+#include "app/update_script_lines.h"
+#include "core/text.h"
+#include "digest/file_digests.h"
+#include "digest/fingerprint.h"
+#include "signing/hex_text.h"
+#include "tools/publish_upinfo/shift_jis_text.h"
+
+namespace gs {
+namespace {
+
+// The game starter refuses larger update information without reading it.
+constexpr size_t kMaxFileBytes = size_t{1} << 20;
+
+struct TPublishedFile {
+  std::string url;   // Shift-JIS
+  std::string name;  // Shift-JIS, the name in the work folder
+  TFileDigests digests;
+};
+
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string ShiftJis(const std::string& utf8, const std::string& what) {
+  const std::optional<std::string> bytes = ShiftJisOfUtf8(utf8);
+  if (!bytes) throw EPublication(what + " has a character that Shift-JIS (code page 932) lacks: " + utf8);
+  return *bytes;
+}
+
+// A path segment that every game starter reads back as written.
+std::string UrlSegment(const std::string& utf8) {
+  const std::string bytes = ShiftJis(utf8, "file name");
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (IsShiftJisLeadByte(byte) && i + 1 < bytes.size()) {
+      ++i;
+      continue;
+    }
+    if (byte <= 32 || byte == 127 || std::string_view("\\:?#%").find(static_cast<char>(byte)) != std::string_view::npos) {
+      throw EPublication("file name with a blank, control character or one of \\ : ? # %: " + utf8);
+    }
+  }
+  return bytes;
+}
+
+std::string Line(std::initializer_list<std::string> fields) {
+  std::string line;
+  for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
+  if (line.size() > kMaxScriptLineBytes) throw EPublication("line longer than 4096 bytes: " + line.substr(0, 80));
+  return line + "\r\n";
+}
+
+std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std::string& start_name) {
+  if (!std::filesystem::is_directory(publication.folder)) {
+    throw EPublication("no folder " + Utf8(publication.folder));
+  }
+  std::string base = ShiftJis(publication.base_url, "base URL");
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (base.empty() || base.find_first_of(std::string("\t\r\n ", 4)) != std::string::npos) {
+    throw EPublication("base URL empty or with a blank or control character");
+  }
+
+  std::vector<std::filesystem::path> relatives;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(publication.folder)) {
+    if (entry.is_regular_file()) relatives.push_back(entry.path().lexically_relative(publication.folder));
+  }
+  std::sort(relatives.begin(), relatives.end(),
+            [](const auto& a, const auto& b) { return a.generic_u8string() < b.generic_u8string(); });
+  if (relatives.empty()) throw EPublication("no files in " + Utf8(publication.folder));
+
+  TSecHash sec_hash;
+  std::vector<TPublishedFile> files;
+  std::map<std::string, std::string> owners;  // name in the work folder -> path in the folder
+  for (const auto& relative : relatives) {
+    TPublishedFile file;
+    file.url = base;
+    for (const auto& segment : relative) file.url += "/" + UrlSegment(Utf8(segment));
+    file.name = UrlToFileName(file.url);
+    if (IsReservedFileName(file.name)) throw EPublication("file name that Windows keeps for a device: " + Utf8(relative));
+    const auto [owner, added] = owners.emplace(file.name, Utf8(relative));
+    if (!added) {
+      throw EPublication("two files would both be downloaded as " + Utf8(relative.filename()) + ": " +
+                         owner->second + " and " + Utf8(relative));
+    }
+    file.digests = ReadFileDigests(sec_hash, publication.folder / relative);
+    if (Utf8(relative) == publication.start) start_name = file.name;
+    files.push_back(std::move(file));
+  }
+  if (start_name.empty()) throw EPublication("the program to start is not among the files: " + publication.start);
+  // The program comes last, right before its start, so that a run broken
+  // off on the way never starts a program whose data is not yet in place.
+  std::stable_partition(files.begin(), files.end(), [&](const TPublishedFile& file) { return file.name != start_name; });
+  return files;
+}
+
+}  // namespace
+
+std::string WriteUpdateInformation(const TPublication& publication) {
+  if (publication.serial == 0) throw EPublication("the serial must be a number above 0");
+  std::string start_name;
+  const std::vector<TPublishedFile> files = PublishedFiles(publication, start_name);
+
+  std::string text;
+  if (!publication.message.empty()) {
+    const std::string message = ShiftJis(publication.message, "message");
+    if (message.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+      throw EPublication("the message must be one line");
+    }
+    text += Line({"MSG", message});
+  }
+  text += Line({"VER", std::to_string(publication.serial)});
+  for (const TPublishedFile& file : files) {
+    text += Line({"SUM", file.name, std::to_string(file.digests.size),
+                  HexText(file.digests.sha256.data(), file.digests.sha256.size())});
+  }
+  std::string start_fingerprint;
+  for (const TPublishedFile& file : files) {
+    const std::string fingerprint = FingerprintText(file.digests.sha1);
+    text += Line({"DLD", file.url, fingerprint});
+    if (file.name == start_name) start_fingerprint = fingerprint;
+  }
+  text += Line({"OPN", start_name, start_fingerprint});
+  if (text.size() > kMaxFileBytes) throw EPublication("the update information would be larger than 1 MiB");
+  return text;
+}
+
+}  // namespace gs
