@@ -15,6 +15,14 @@
 namespace gs {
 namespace {
 
+// A name's device check looks at ASCII only: every other character just has
+// to stay apart from it.
+std::wstring AsciiOf(const std::string& name) {
+  std::wstring wide;
+  for (unsigned char byte : name) wide.push_back(byte < 0x80 ? static_cast<wchar_t>(byte) : L'\uFFFD');
+  return wide;
+}
+
 // The game starter refuses larger update information without reading it.
 constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
@@ -84,7 +92,7 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
     file.url = base;
     for (const auto& segment : relative) file.url += "/" + UrlSegment(Utf8(segment));
     file.name = UrlToFileName(file.url);
-    if (IsReservedFileName(file.name)) throw EPublication("file name that Windows keeps for a device: " + Utf8(relative));
+    if (IsReservedFileName(AsciiOf(file.name))) throw EPublication("file name that Windows keeps for a device: " + Utf8(relative));
     const auto [owner, added] = owners.emplace(file.name, Utf8(relative));
     if (!added) {
       throw EPublication("two files would both be downloaded as " + Utf8(relative.filename()) + ": " +
