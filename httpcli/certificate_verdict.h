@@ -30,6 +30,7 @@ inline constexpr uint32_t kCertWrongUsage = 0x800B0110;       // CERT_E_WRONG_US
 inline constexpr uint32_t kCertRevoked = 0x80092010;          // CRYPT_E_REVOKED
 inline constexpr uint32_t kNoRevocationCheck = 0x80092012;    // CRYPT_E_NO_REVOCATION_CHECK
 inline constexpr uint32_t kRevocationOffline = 0x80092013;    // CRYPT_E_REVOCATION_OFFLINE
+inline constexpr uint32_t kRevocationFailure = 0x800B010E;    // CERT_E_REVOCATION_FAILURE
 
 // Empty when the certificate may be trusted for host; otherwise the reason,
 // such as "certificate is not trusted (untrusted root, 0x800B0109)".

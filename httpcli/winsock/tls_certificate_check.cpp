@@ -32,6 +32,25 @@ struct TChain {
 
 std::wstring WideHost(const std::string& host) { return std::wstring(host.begin(), host.end()); }
 
+// Builds the chain of certificate to a trusted root, with or without a
+// revocation check; false when it cannot be built at all.
+bool BuildChain(PCCERT_CONTEXT certificate, DWORD flags, TChain& chain) {
+  LPSTR server_usage[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
+  CERT_CHAIN_PARA chain_para = {};
+  chain_para.cbSize = sizeof(chain_para);
+  chain_para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+  chain_para.RequestedUsage.Usage.cUsageIdentifier = 1;
+  chain_para.RequestedUsage.Usage.rgpszUsageIdentifier = server_usage;
+  chain_para.dwUrlRetrievalTimeout = kRevocationWaitMs;
+  return CertGetCertificateChain(nullptr,  // the system's chain engine and trusted roots
+                                 certificate,
+                                 nullptr,  // valid now
+                                 certificate->hCertStore,  // intermediates the server sent
+                                 &chain_para, flags,
+                                 nullptr,  // reserved
+                                 &chain.context) != FALSE;
+}
+
 }  // namespace
 
 std::string CheckServerCertificate(CtxtHandle* context, const std::string& host) {
@@ -40,22 +59,11 @@ std::string CheckServerCertificate(CtxtHandle* context, const std::string& host)
       !certificate.context) {
     return "certificate is missing (the server sent none)";
   }
-  LPSTR server_usage[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
-  CERT_CHAIN_PARA chain_para = {};
-  chain_para.cbSize = sizeof(chain_para);
-  chain_para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
-  chain_para.RequestedUsage.Usage.cUsageIdentifier = 1;
-  chain_para.RequestedUsage.Usage.rgpszUsageIdentifier = server_usage;
-  chain_para.dwUrlRetrievalTimeout = kRevocationWaitMs;
+  // Trust, validity, usage and name are judged on a chain built without
+  // revocation: some systems (Wine) stop the policy check at revocation that
+  // could not be checked, before they look at the name.
   TChain chain;
-  if (!CertGetCertificateChain(nullptr,  // the system's chain engine and trusted roots
-                               certificate.context,
-                               nullptr,  // valid now
-                               certificate.context->hCertStore,  // intermediates the server sent
-                               &chain_para,
-                               CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT,
-                               nullptr,  // reserved
-                               &chain.context)) {
+  if (!BuildChain(certificate.context, 0, chain)) {
     return "certificate chain cannot be built (error " + std::to_string(GetLastError()) + ")";
   }
   const std::wstring server_name = WideHost(host);
@@ -66,15 +74,24 @@ std::string CheckServerCertificate(CtxtHandle* context, const std::string& host)
   ssl_para.pwszServerName = const_cast<wchar_t*>(server_name.c_str());
   CERT_CHAIN_POLICY_PARA policy_para = {};
   policy_para.cbSize = sizeof(policy_para);
-  // Revocation that could not be checked is judged by CertificateVerdict.
-  policy_para.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
   policy_para.pvExtraPolicyPara = &ssl_para;
   CERT_CHAIN_POLICY_STATUS policy_status = {};
   policy_status.cbSize = sizeof(policy_status);
   if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.context, &policy_para, &policy_status)) {
     return "certificate cannot be checked (error " + std::to_string(GetLastError()) + ")";
   }
-  return CertificateVerdict(chain.context->TrustStatus.dwErrorStatus, policy_status.dwError, host);
+  uint32_t trust_errors = chain.context->TrustStatus.dwErrorStatus;
+  // Revocation on a chain of its own; what it finds besides revocation was
+  // found above already.
+  TChain revocation_chain;
+  if (trust_errors == 0 && policy_status.dwError == 0 &&
+      BuildChain(certificate.context,
+                 CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT,
+                 revocation_chain)) {
+    trust_errors |= revocation_chain.context->TrustStatus.dwErrorStatus &
+                    (CERT_TRUST_IS_REVOKED | CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+  }
+  return CertificateVerdict(trust_errors, policy_status.dwError, host);
 }
 
 }  // namespace gs

@@ -27,6 +27,13 @@ std::string StatusText(SECURITY_STATUS status) {
   return text;
 }
 
+std::string ProtocolName(DWORD protocol) {
+  if (protocol & SP_PROT_TLS1_1_CLIENT) return "TLS 1.1";
+  if (protocol & SP_PROT_TLS1_0_CLIENT) return "TLS 1.0";
+  if (protocol & SP_PROT_SSL3_CLIENT) return "SSL 3.0";
+  return "protocol " + StatusText(static_cast<SECURITY_STATUS>(protocol));
+}
+
 // A token Schannel allocated, freed when it goes.
 struct TTokenBuffer {
   SecBuffer buffer = {0, SECBUFFER_TOKEN, nullptr};
@@ -181,7 +188,7 @@ std::string TTlsChannel::CheckServer() {
   // The credentials enable nothing older; this holds even where a system
   // ignores them.
   if ((connection.dwProtocol & (SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT)) == 0) {
-    return "TLS version of the server is too old (protocol " + StatusText(static_cast<SECURITY_STATUS>(connection.dwProtocol)) +
+    return "TLS version of the server is too old (" + ProtocolName(connection.dwProtocol) +
            "; TLS 1.2 or later needed)";
   }
   const SECURITY_STATUS sizes = QueryContextAttributesW(context_.Get(), SECPKG_ATTR_STREAM_SIZES, &sizes_);

@@ -67,6 +67,15 @@ def until_close(body):
     return b"HTTP/1.0 200 OK\r\n\r\n" + body
 
 
+def shown_reason(label, expected):
+    """The label, cut to the expected text when it only adds the system's
+    code in parentheses; one of several expected texts that it matches."""
+    for text in (expected if isinstance(expected, tuple) else (expected,)):
+        if label == text or label.startswith(text + " (") and label.endswith(")"):
+            return expected
+    return label
+
+
 def test_https_downloads(start_program, tls_server, other_servers, game):
     s = tls_server
     big, chunk_body, close_body = body_of(50000, 1), body_of(20000, 2), body_of(30000, 3)
@@ -104,13 +113,15 @@ def test_https_downloads(start_program, tls_server, other_servers, game):
                                   "通信失敗 : 302 relocation from https to http refused", None),
         "relocation limit across schemes": (s.url("/files/r1.bin"), "r1.bin", "通信失敗 : 302 Found", None),
         "untrusted CA": (other("other CA"), "refused.bin",
-                         "通信失敗 : 0 certificate is not trusted (no trusted root, 0x800B0109)", None),
+                         "通信失敗 : 0 certificate is not trusted", None),
         "wrong host": (s.secure_url("/files/host.bin", host="localhost"), "host.bin",
-                       '通信失敗 : 0 certificate is not for host "localhost" (name mismatch, 0x800B010F)', None),
+                       '通信失敗 : 0 certificate is not for host "localhost"', None),
         "expired": (other("expired"), "refused.bin",
-                    "通信失敗 : 0 certificate has expired or is not yet valid (outside its validity, 0x800B0101)",
-                    None),
-        "TLS 1.0 only": (other("TLS 1.0"), "refused.bin", "通信失敗 : 0 TLS handshake failed", None),
+                    "通信失敗 : 0 certificate has expired or is not yet valid", None),
+        # Refused in the handshake, or right after it where the system
+        # ignores the protocols the client enabled (Wine).
+        "TLS 1.0 only": (other("TLS 1.0"), "refused.bin", ("通信失敗 : 0 TLS handshake failed",
+                         "通信失敗 : 0 TLS version of the server is too old (TLS 1.0; TLS 1.2 or later needed)"), None),
         "TCP close without close_notify": (
             s.secure_url("/files/cut.bin"), "cut.bin",
             "通信失敗 : 200 connection closed without the server's TLS close_notify: the answer may be cut short",
@@ -134,11 +145,11 @@ def test_https_downloads(start_program, tls_server, other_servers, game):
         program.ok(box)
     assert program.finish_update() == []
 
+    # The codes in parentheses after a refusal are the system's.
+    print(labels)
+    assert {name: shown_reason(labels[name], label) for name, (_, _, label, _) in cases.items()} == {
+        name: label for name, (_, _, label, _) in cases.items()}
     for name, (url, local, label, content) in cases.items():
-        if name == "TLS 1.0 only":
-            assert labels[name].startswith(label + " ("), (name, labels[name])
-        else:
-            assert labels[name] == label, name
         assert (game / local).read_bytes() == (OLD if content is None else content), name
     assert s.requests_for("/files/plain-copy.bin") == []
     assert [len(s.requests_for(f"/files/r{n}.bin")) for n in range(1, 5)] == [1, 1, 1, 0]

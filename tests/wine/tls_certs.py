@@ -8,6 +8,7 @@ host: the host's trust store is not touched.
 
 import ssl
 import subprocess
+import warnings
 from pathlib import Path
 
 import harness
@@ -15,11 +16,14 @@ import harness
 FOLDER = harness.BUILD / "tls-test"
 TRUST_ROOT = harness.BUILD / "tests" / "wine" / "trust_root.exe"
 
-# name: (issuing CA, subject alternative names, days valid; -1 = expired)
+# name: (issuing CA, subject alternative names, days valid; -1 = expired).
+# The address is named as a DNS name too: Wine matches the server name
+# against DNS names only.
+NAMES = "IP:127.0.0.1,DNS:127.0.0.1"
 SERVER_CERTS = {
-    "server": ("test-ca", "IP:127.0.0.1", 30),
-    "expired": ("test-ca", "IP:127.0.0.1", -1),
-    "other-ca-server": ("other-ca", "IP:127.0.0.1", 30),
+    "server": ("test-ca", NAMES, 30),
+    "expired": ("test-ca", NAMES, -1),
+    "other-ca-server": ("other-ca", NAMES, 30),
 }
 
 
@@ -76,8 +80,10 @@ def server_context(name="server", tls10_only=False):
     context.load_cert_chain(FOLDER / f"{name}.pem", FOLDER / f"{name}.key")
     if tls10_only:
         context.set_ciphers("DEFAULT:@SECLEVEL=0")
-        context.minimum_version = ssl.TLSVersion.TLSv1
-        context.maximum_version = ssl.TLSVersion.TLSv1
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)  # as it should be
+            context.minimum_version = ssl.TLSVersion.TLSv1
+            context.maximum_version = ssl.TLSVersion.TLSv1
     else:
         context.minimum_version = ssl.TLSVersion.TLSv1_2
     return context
