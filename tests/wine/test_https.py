@@ -146,7 +146,6 @@ def test_https_downloads(start_program, tls_server, other_servers, game):
     assert program.finish_update() == []
 
     # The codes in parentheses after a refusal are the system's.
-    print(labels)
     assert {name: shown_reason(labels[name], label) for name, (_, _, label, _) in cases.items()} == {
         name: label for name, (_, _, label, _) in cases.items()}
     for name, (url, local, label, content) in cases.items():
