@@ -40,6 +40,7 @@ def other_servers(trusted_ca):
     """Servers whose certificates or protocols the program must refuse."""
     servers = {
         "other CA": start_server(cert="other-ca-server"),
+        "other CA, whole chain": start_server(cert="other-ca-chain"),
         "expired": start_server(cert="expired"),
         "TLS 1.0": start_server(tls10_only=True),
     }
@@ -114,6 +115,8 @@ def test_https_downloads(start_program, tls_server, other_servers, game):
         "relocation limit across schemes": (s.url("/files/r1.bin"), "r1.bin", "通信失敗 : 302 Found", None),
         "untrusted CA": (other("other CA"), "refused.bin",
                          "通信失敗 : 0 certificate is not trusted", None),
+        "untrusted CA, whole chain sent": (other("other CA, whole chain"), "refused.bin",
+                                           "通信失敗 : 0 certificate is not trusted", None),
         "wrong host": (s.secure_url("/files/host.bin", host="localhost"), "host.bin",
                        '通信失敗 : 0 certificate is not for host "localhost"', None),
         "expired": (other("expired"), "refused.bin",

@@ -63,6 +63,11 @@ def make_all():
     FOLDER.mkdir(parents=True, exist_ok=True)
     for name, (ca, alt_names, days) in SERVER_CERTS.items():
         _make_server(name, ca, alt_names, days)
+    # The untrusted CA's server again, sending its whole chain up to that CA.
+    chain = FOLDER / "other-ca-chain.pem"
+    if not chain.exists():
+        (FOLDER / "other-ca-chain.key").write_bytes((FOLDER / "other-ca-server.key").read_bytes())
+        chain.write_bytes((FOLDER / "other-ca-server.pem").read_bytes() + (FOLDER / "other-ca.pem").read_bytes())
     return FOLDER
 
 
