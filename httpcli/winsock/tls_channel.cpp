@@ -21,6 +21,13 @@ constexpr char kAlertRecord = 0x15;
 // application data, heartbeat.
 bool IsTlsRecordType(char type) { return type >= 0x14 && type <= 0x18; }
 
+// Header and body of the TLS record that starts at record: its header's
+// last two bytes give the body's length.
+size_t RecordSize(const char* record) {
+  return kRecordHeaderSize + (static_cast<size_t>(static_cast<unsigned char>(record[3])) << 8 |
+                              static_cast<unsigned char>(record[4]));
+}
+
 std::string StatusText(SECURITY_STATUS status) {
   char text[11];
   std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(status));
@@ -78,11 +85,11 @@ void TTlsChannel::Received(const char* data, size_t size) {
   switch (phase_) {
     case TTlsPhase::kPlain: upper_.Received(data, size); return;
     case TTlsPhase::kHandshake:
+    case TTlsPhase::kRehandshake:
       Append(data, size);
       if (ContinueHandshake()) HandshakeDone();
       return;
     case TTlsPhase::kOpen:
-    case TTlsPhase::kRehandshake:
       Append(data, size);
       DecryptAvailable();
       return;
@@ -199,7 +206,12 @@ std::string TTlsChannel::CheckServer() {
 void TTlsChannel::DecryptAvailable() {
   while (phase_ == TTlsPhase::kOpen && InputSize() >= kRecordHeaderSize) {
     const char record_type = InputData()[0];
-    SecBuffer buffers[4] = {{static_cast<ULONG>(InputSize()), SECBUFFER_DATA, InputData()},
+    // One whole record at a time: Schannel takes no more per call, and some
+    // systems (Wine) handle the buffer they are given as a whole.
+    const size_t record_size = RecordSize(InputData());
+    if (InputSize() < record_size) return;  // the rest of the record is on its way
+    const size_t after_record = InputSize() - record_size;
+    SecBuffer buffers[4] = {{static_cast<ULONG>(record_size), SECBUFFER_DATA, InputData()},
                             {0, SECBUFFER_EMPTY, nullptr},
                             {0, SECBUFFER_EMPTY, nullptr},
                             {0, SECBUFFER_EMPTY, nullptr}};
@@ -225,7 +237,7 @@ void TTlsChannel::DecryptAvailable() {
     // it until the client has taken it.
     const char* plaintext = data ? static_cast<const char*>(data->pvBuffer) : nullptr;
     const size_t plaintext_size = data ? data->cbBuffer : 0;
-    Consume(left_over);
+    Consume(after_record + left_over);
     if (status == SEC_I_RENEGOTIATE) {
       // The handshake messages follow in the records after this one.
       SetPhase(TTlsPhase::kRehandshake);
