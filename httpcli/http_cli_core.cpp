@@ -72,12 +72,12 @@ void THttpCliCore::Request() {
     return;
   }
   SetPhase(TTransferPhase::kOpening);
-  OpenConnection(target_.host, target_.port);
+  OpenConnection(target_.host, target_.port, SchemeIsSecure(target_.scheme));
 }
 
 bool THttpCliCore::HostFound() {
   if (phase_ != TTransferPhase::kOpening) return false;
-  if (target_.scheme != "http") {
+  if (!SchemeIsSupported(target_.scheme)) {
     Fail(kNotImplementedStatus, ProtocolNotImplementedText(target_.scheme));
     return false;
   }
@@ -116,6 +116,14 @@ void THttpCliCore::Received(const char* data, size_t size) {
 
 void THttpCliCore::Closed() {
   Guarded([&] { ConnectionEnded(); });
+}
+
+void THttpCliCore::Broken(std::string_view reason) {
+  if (phase_ == TTransferPhase::kReady || phase_ == TTransferPhase::kEnded) {
+    DropConnection();  // a connection kept alive that went bad while idle
+    return;
+  }
+  EndIncomplete(Latin1ToWide(reason));
 }
 
 template <typename Step>
@@ -224,6 +232,13 @@ bool THttpCliCore::AnswerKeepsAlive() const {
 }
 
 void THttpCliCore::Follow(const std::string& location, bool keep_alive) {
+  const TUrlParts next = RelocatedUrl(target_, location);
+  if (RelocationDowngrades(target_, next)) {
+    // Following it would hand the rest of the transfer to anyone on the way.
+    EndIncomplete(L"relocation from " + Latin1ToWide(target_.scheme) + L" to " + Latin1ToWide(next.scheme) +
+                  L" refused");
+    return;
+  }
   if (RcvdStream) RcvdStream->Truncate(body_start_);
   rcvd_count_ = 0;
   if (keep_alive) {
@@ -231,7 +246,7 @@ void THttpCliCore::Follow(const std::string& location, bool keep_alive) {
   } else {
     DropConnection();
   }
-  target_ = RelocatedUrl(target_, location);
+  target_ = next;
   Request();
 }
 

@@ -23,7 +23,7 @@ class TConnectionEvents {
  public:
   virtual ~TConnectionEvents() = default;
   // The host's address is known. False when the client will not connect
-  // after all (the scheme is not "http"); the network layer then stops.
+  // after all (a scheme it cannot fetch); the network layer then stops.
   virtual bool HostFound() = 0;
   virtual void LookupFailed() = 0;
   // The lookup or the connection could not even be started; detail says why.
@@ -34,6 +34,11 @@ class TConnectionEvents {
   virtual void Received(const char* data, size_t size) = 0;
   // The server closed the connection and every byte before it was reported.
   virtual void Closed() = 0;
+  // The connection failed in a way that leaves the bytes reported so far
+  // unconfirmed, or never carried any: a secure connection whose set-up or
+  // server check failed, or that ended without the server's closing notice.
+  // reason says why, for the user.
+  virtual void Broken(std::string_view reason) = 0;
 };
 
 // One enum per state machine: the transfer of one get operation.
@@ -93,9 +98,11 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
 
   // The network layer. OpenConnection looks the host up (a dotted IPv4
   // address needs none) and connects, reporting through TConnectionEvents;
-  // it may report before it returns. CloseConnection drops the connection or
-  // the lookup in progress, if any, without a report.
-  virtual void OpenConnection(const std::string& host, const std::string& port) = 0;
+  // it may report before it returns. A secure connection (for "https")
+  // reports Connected only once the server has proved to be host, and
+  // carries the request and the answer encrypted. CloseConnection drops the
+  // connection or the lookup in progress, if any, without a report.
+  virtual void OpenConnection(const std::string& host, const std::string& port, bool secure) = 0;
   virtual void SendRequest(const std::string& request) = 0;
   virtual void CloseConnection() = 0;
 
@@ -106,6 +113,7 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   void Connected() override;
   void Received(const char* data, size_t size) override;
   void Closed() override;
+  void Broken(std::string_view reason) override;
 
  private:
   void Request();

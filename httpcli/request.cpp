@@ -39,7 +39,7 @@ std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& targ
   request += "Accept: " + settings.Accept + "\r\n";
   request += "User-Agent: " + settings.Agent + "\r\n";
   request += "Host: " + target.host;
-  if (target.port != "80") request += ":" + target.port;
+  if (target.port != DefaultPort(target.scheme)) request += ":" + target.port;
   request += "\r\n";
   if (settings.NoCache) request += "Pragma: no-cache\r\n";
   request += "\r\n";

@@ -19,7 +19,7 @@ namespace gs {
 std::string RequestTarget(std::string_view path);
 
 // "GET <path> HTTP/<RequestVer>", "Accept: ", "User-Agent: ", "Host: " with
-// ":port" unless the port is "80" (and "Pragma: no-cache" when NoCache is
+// ":port" unless the port is the scheme's default (and "Pragma: no-cache" when NoCache is
 // set), each ended by CR LF, then the empty line.
 std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& target);
 

@@ -36,7 +36,7 @@ TUrlParts SplitUrl(std::string_view url) {
   const size_t at = authority.rfind('@');
   if (at != std::string_view::npos) authority.remove_prefix(at + 1);
   const size_t colon = authority.rfind(':');
-  parts.port = "80";
+  parts.port = DefaultPort(parts.scheme);
   if (colon != std::string_view::npos) {
     if (colon + 1 < authority.size()) parts.port = std::string(authority.substr(colon + 1));
     authority = authority.substr(0, colon);
@@ -58,6 +58,16 @@ TUrlParts RelocatedUrl(const TUrlParts& current, std::string_view location) {
   const std::string_view directory = last == std::string_view::npos ? std::string_view() : path.substr(0, last + 1);
   next.path = std::string(directory) + std::string(location);
   return next;
+}
+
+std::string DefaultPort(std::string_view scheme) { return scheme == "https" ? "443" : "80"; }
+
+bool SchemeIsSupported(std::string_view scheme) { return scheme == "http" || scheme == "https"; }
+
+bool SchemeIsSecure(std::string_view scheme) { return scheme == "https"; }
+
+bool RelocationDowngrades(const TUrlParts& from, const TUrlParts& to) {
+  return SchemeIsSecure(from.scheme) && !SchemeIsSecure(to.scheme);
 }
 
 bool SameServer(const TUrlParts& one, const TUrlParts& other) {

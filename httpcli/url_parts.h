@@ -10,7 +10,7 @@ namespace gs {
 struct TUrlParts {
   std::string scheme;  // lower case; "http" when the URL names none
   std::string host;    // without user name, password and port
-  std::string port;    // as written; "80" when none is given
+  std::string port;    // as written; the scheme's default port when none is given
   std::string path;    // from the first "/" or "?" after the host, query included; "/" when empty
 
   bool operator==(const TUrlParts&) const = default;
@@ -20,6 +20,19 @@ struct TUrlParts {
 // "user:password@" in front of the host dropped, port after the host's last
 // ":". Never fails; a URL without a host gives an empty host.
 TUrlParts SplitUrl(std::string_view url);
+
+// The port of a scheme when a URL names none: "443" for "https", "80" for
+// every other scheme.
+std::string DefaultPort(std::string_view scheme);
+
+// True for the schemes the client can fetch: "http", and "https" over a
+// secure connection.
+bool SchemeIsSupported(std::string_view scheme);
+bool SchemeIsSecure(std::string_view scheme);
+
+// True when a relocation from one URL to the other would give up the secure
+// connection ("https" to "http"): the client refuses to follow it.
+bool RelocationDowngrades(const TUrlParts& from, const TUrlParts& to);
 
 // The URL a Location value leads to from current. A value starting with "/"
 // replaces the path; one starting with "http://" or "https://" (any letter

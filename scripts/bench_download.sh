@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times a 1 GiB download by the program's HTTP client (the Windows build under
-# Wine, tools/http_bench) beside curl, against one local nginx, and prints the
-# throughput ratio (goal: 1.0 or better). Also prints the peak memory of a
+# Wine, tools/http_bench) beside curl, against one local nginx, over HTTP and
+# over HTTPS (TLS 1.2, one cipher for both clients), and prints the
+# throughput ratios (goal: 1.0 or better). Also prints the peak memory of a
 # 1 GiB download against a 1 MiB one, and the CPU time the client uses while
 # a stalled transfer waits 10 s (goal: under 0.2 s).
 #   RUNS  downloads of each kind, the fastest counts (default 5)
@@ -11,7 +12,7 @@ RUNS=${RUNS:-5}
 source "$GS_ROOT/scripts/wine_env.sh"
 
 cmake -S "$GS_ROOT" -B "$WINE_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/mingw-x86_64.cmake" >/dev/null
-cmake --build "$WINE_BUILD_DIR" --target http_bench -j2 >/dev/null
+cmake --build "$WINE_BUILD_DIR" --target http_bench trust_root -j2 >/dev/null
 BENCH="$WINE_BUILD_DIR/tools/http_bench/http_bench.exe"
 
 work=$(mktemp -d /tmp/gs_bench.XXXXXX)
@@ -33,7 +34,22 @@ mkdir -p "$work/www"
 head -c $((1024 * 1024)) /dev/urandom > "$work/www/1m.bin"
 for _ in $(seq 1024); do cat "$work/www/1m.bin"; done > "$work/www/1g.bin"
 
+# A CA of the benchmark's own and nginx's certificate from it; the CA is
+# trusted by curl through --cacert and by our client in this Wine prefix only.
+mkdir -p "$work/tls"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/tls/ca.key" \
+  -out "$work/tls/ca.pem" -days 2 -subj "/CN=game starter benchmark CA" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/tls/server.key" \
+  -out "$work/tls/server.csr" -subj /CN=127.0.0.1 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$work/tls/server.ext"
+openssl x509 -req -in "$work/tls/server.csr" -CA "$work/tls/ca.pem" -CAkey "$work/tls/ca.key" -CAcreateserial \
+  -days 2 -extfile "$work/tls/server.ext" -out "$work/tls/server.pem" 2>/dev/null
+"$WINE" "$WINE_BUILD_DIR/tests/wine/trust_root.exe" "Z:$(echo "$work/tls/ca.pem" | tr / '\\')"
+TLS_CIPHER=ECDHE-ECDSA-AES128-GCM-SHA256
+
 port=$(free_port)
+tls_port=$(free_port)
 cat > "$work/nginx.conf" <<CONF
 worker_processes 1;
 daemon off;
@@ -53,6 +69,14 @@ http {
   server {
     listen 127.0.0.1:$port;
     root $work/www;
+  }
+  server {
+    listen 127.0.0.1:$tls_port ssl;
+    root $work/www;
+    ssl_certificate $work/tls/server.pem;
+    ssl_certificate_key $work/tls/server.key;
+    ssl_protocols TLSv1.2;
+    ssl_ciphers $TLS_CIPHER;
   }
 }
 CONF
@@ -97,6 +121,33 @@ for _ in $(seq "$RUNS"); do
   fi
 done
 
+# The same over HTTPS.
+best_curl_tls=""
+best_ours_tls=""
+cpu_ours_tls=""
+peak_1g_tls=""
+for _ in $(seq "$RUNS"); do
+  t=$(curl -s --cacert "$work/tls/ca.pem" --tlsv1.2 --tls-max 1.2 --ciphers "$TLS_CIPHER" -o "$sink/curl.out" \
+      -w '%{time_total}' "https://127.0.0.1:$tls_port/1g.bin")
+  size=$(stat -c %s "$sink/curl.out")
+  rm -f "$sink/curl.out"
+  [ "$size" = $((1024 * 1024 * 1024)) ] || { echo "curl got $size bytes over https" >&2; exit 1; }
+  best_curl_tls=$(echo "$t ${best_curl_tls:-$t}" | awk '{print ($1 < $2) ? $1 : $2}')
+
+  out=$("$WINE" "$BENCH" "https://127.0.0.1:$tls_port/1g.bin" "$(win_path "$sink/ours.out")")
+  cmp -s "$sink/ours.out" "$work/www/1g.bin" || { echo "our client's file differs over https: $out" >&2; exit 1; }
+  rm -f "$sink/ours.out"
+  t=$(echo "$out" | field seconds)
+  peak_1g_tls=$(echo "$out" | field peak_working_set)
+  if [ -z "$best_ours_tls" ] || awk -v a="$t" -v b="$best_ours_tls" 'BEGIN { exit !(a < b) }'; then
+    best_ours_tls=$t
+    cpu_ours_tls=$(echo "$out" | field cpu_seconds)
+  fi
+done
+out=$("$WINE" "$BENCH" "https://127.0.0.1:$tls_port/1m.bin" "$(win_path "$sink/ours.out")")
+cmp -s "$sink/ours.out" "$work/www/1m.bin" || { echo "our client's 1 MiB file differs over https: $out" >&2; exit 1; }
+peak_1m_tls=$(echo "$out" | field peak_working_set)
+
 out=$(/usr/bin/time -v -o "$work/time.txt" "$WINE" "$BENCH" "http://127.0.0.1:$port/1m.bin" "$(win_path "$sink/ours.out")")
 cmp -s "$sink/ours.out" "$work/www/1m.bin" || { echo "our client's 1 MiB file differs: $out" >&2; exit 1; }
 peak_1m=$(echo "$out" | field peak_working_set)
@@ -130,6 +181,11 @@ echo "1 GiB download over loopback from nginx (best of $RUNS):"
 echo "  curl:        ${best_curl} s ($(awk -v t="$best_curl" 'BEGIN { printf "%.0f", 1024 / t }') MiB/s)"
 echo "  our client:  ${best_ours} s ($(awk -v t="$best_ours" 'BEGIN { printf "%.0f", 1024 / t }') MiB/s, Windows build under Wine; CPU ${cpu_ours} s)"
 echo "  throughput ratio (our client / curl): $(awk -v c="$best_curl" -v o="$best_ours" 'BEGIN { printf "%.2f", c / o }')"
+echo "1 GiB download over HTTPS (TLS 1.2, $TLS_CIPHER) from the same nginx (best of $RUNS):"
+echo "  curl:        ${best_curl_tls} s ($(awk -v t="$best_curl_tls" 'BEGIN { printf "%.0f", 1024 / t }') MiB/s)"
+echo "  our client:  ${best_ours_tls} s ($(awk -v t="$best_ours_tls" 'BEGIN { printf "%.0f", 1024 / t }') MiB/s, Schannel under Wine; CPU ${cpu_ours_tls} s)"
+echo "  throughput ratio over HTTPS (our client / curl): $(awk -v c="$best_curl_tls" -v o="$best_ours_tls" 'BEGIN { printf "%.2f", c / o }')"
+echo "  peak working set: 1 GiB $(mib "$peak_1g_tls") MiB, 1 MiB $(mib "$peak_1m_tls") MiB"
 echo "Peak memory of our client:"
 echo "  1 GiB: working set $(mib "$peak_1g") MiB, Wine process max RSS $(awk -v k="$rss_1g" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
 echo "  1 MiB: working set $(mib "$peak_1m") MiB, Wine process max RSS $(awk -v k="$rss_1m" 'BEGIN { printf "%.1f", k / 1024 }') MiB"

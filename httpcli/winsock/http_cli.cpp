@@ -4,7 +4,7 @@
 
 namespace gs {
 
-THttpCli::THttpCli() : connection_(static_cast<TConnectionEvents&>(*this)) {}
+THttpCli::THttpCli() : tls_(static_cast<TConnectionEvents&>(*this), connection_), connection_(tls_) {}
 
 THttpCli::~THttpCli() = default;
 
@@ -29,12 +29,16 @@ void THttpCli::Get() {
   FinishGet();
 }
 
-void THttpCli::OpenConnection(const std::string& host, const std::string& port) {
+void THttpCli::OpenConnection(const std::string& host, const std::string& port, bool secure) {
+  tls_.Begin(host, secure);
   connection_.Open(host, port, LocalAddr);
 }
 
-void THttpCli::SendRequest(const std::string& request) { connection_.Send(request); }
+void THttpCli::SendRequest(const std::string& request) { tls_.Send(request); }
 
-void THttpCli::CloseConnection() { connection_.Close(); }
+void THttpCli::CloseConnection() {
+  tls_.Close();
+  connection_.Close();
+}
 
 }  // namespace gs

@@ -1,5 +1,5 @@
 // THttpCli, the program's HTTP client component: the portable client on
-// Windows Sockets, with a get operation that keeps the user interface
+// Windows Sockets, with TLS through Schannel for "https", and a get operation that keeps the user interface
 // thread's message loop running while it waits.
 //
 // Use: set URL (and the other settings of THttpCliSettings), RcvdStream and
@@ -12,6 +12,7 @@
 
 #include "httpcli/http_cli_core.h"
 #include "httpcli/http_exception.h"
+#include "httpcli/winsock/tls_channel.h"
 #include "httpcli/winsock/winsock_connection.h"
 
 namespace gs {
@@ -32,11 +33,13 @@ class THttpCli : public THttpCliCore {
   void Get();
 
  protected:
-  void OpenConnection(const std::string& host, const std::string& port) override;
+  void OpenConnection(const std::string& host, const std::string& port, bool secure) override;
   void SendRequest(const std::string& request) override;
   void CloseConnection() override;
 
  private:
+  // The socket reports to the TLS channel, which reports to the client.
+  TTlsChannel tls_;
   TWinSockConnection connection_;
 };
 

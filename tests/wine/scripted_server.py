@@ -4,9 +4,15 @@ Each path gets a list of steps: bytes to send, Delay(seconds), Close() (end
 the connection at once), Hold() (keep the connection open and silent until
 the server stops) and KeepAlive() (wait for the next request on the same
 connection). Every request is recorded with its exact bytes.
+
+Given a TLS context, the server also speaks HTTPS on the same port: a
+connection whose first byte opens a TLS handshake is served over TLS. Such a
+connection ends with the server's close_notify, unless the step CutTls()
+closes the TCP connection without it.
 """
 
 import socket
+import ssl
 import threading
 import time
 from dataclasses import dataclass, field
@@ -35,6 +41,14 @@ class KeepAlive:
 
 
 @dataclass
+class CutTls:
+    pass
+
+
+TLS_HANDSHAKE_RECORD = 0x16
+
+
+@dataclass
 class Request:
     path: str
     raw: bytes
@@ -56,7 +70,8 @@ def answer(body=b"", status="200 OK", headers=(), length=True):
 
 
 class ScriptedServer:
-    def __init__(self, port=50080):
+    def __init__(self, port=50080, tls=None):
+        self.tls = tls
         self.routes = {}
         self.requests = []
         self._lock = threading.Lock()
@@ -69,6 +84,7 @@ class ScriptedServer:
         self.listener.settimeout(0.2)
         self.port = self.listener.getsockname()[1]
         self.base = f"http://127.0.0.1:{self.port}"
+        self.secure_base = f"https://127.0.0.1:{self.port}"
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
 
@@ -82,6 +98,9 @@ class ScriptedServer:
 
     def url(self, path):
         return self.base + path
+
+    def secure_url(self, path, host="127.0.0.1"):
+        return f"https://{host}:{self.port}{path}"
 
     def requests_for(self, path):
         with self._lock:
@@ -113,10 +132,21 @@ class ScriptedServer:
         end = pending.index(b"\r\n\r\n") + 4
         return pending[:end], pending[end:]
 
+    def _secured(self, connection):
+        """The connection, over TLS when it opens with a TLS handshake."""
+        if self.tls is None:
+            return connection
+        first = connection.recv(1, socket.MSG_PEEK)
+        if not first or first[0] != TLS_HANDSHAKE_RECORD:
+            return connection
+        return self.tls.wrap_socket(connection, server_side=True)
+
     def _handle(self, connection, number):
         connection.settimeout(30)
         pending = b""
+        clean_end = True
         try:
+            connection = self._secured(connection)
             while True:
                 raw, pending = self._read_request(connection, pending)
                 if raw is None:
@@ -125,15 +155,24 @@ class ScriptedServer:
                 with self._lock:
                     self.requests.append(Request(path, raw, number))
                 steps = self.routes.get(path, [answer(b"not found", "404 Not Found")])
-                if not self._play(connection, steps):
+                ending = self._play(connection, steps)
+                if ending is not True:
+                    clean_end = ending is not CutTls
                     return
         except OSError:
             pass
         finally:
+            if clean_end and isinstance(connection, ssl.SSLSocket):
+                try:
+                    connection.settimeout(2)
+                    connection = connection.unwrap()  # sends close_notify
+                except (OSError, ValueError):
+                    pass
             connection.close()
 
     def _play(self, connection, steps):
-        """Plays the steps; True when the connection should take another request."""
+        """Plays the steps; True when the connection should take another
+        request, CutTls when it ends without TLS close_notify."""
         for step in steps:
             if isinstance(step, bytes):
                 connection.sendall(step)
@@ -146,4 +185,6 @@ class ScriptedServer:
                 return False
             elif isinstance(step, KeepAlive):
                 return True
+            elif isinstance(step, CutTls):
+                return CutTls
         return False

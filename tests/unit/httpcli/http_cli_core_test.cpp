@@ -70,13 +70,14 @@ class TScriptedCli : public THttpCliCore {
     return Finish();
   }
 
+  using THttpCliCore::Broken;
   using THttpCliCore::Closed;
   using THttpCliCore::Received;
   using THttpCliCore::TransferEnded;
 
  protected:
-  void OpenConnection(const std::string& host, const std::string& port) override {
-    opens.push_back(host + ":" + port);
+  void OpenConnection(const std::string& host, const std::string& port, bool secure) override {
+    opens.push_back((secure ? "secure " : "") + host + ":" + port);
     if (host == "unknown.invalid") {
       pending_.push_back([this] { LookupFailed(); });
     } else if (host == "refused") {
@@ -503,7 +504,7 @@ TEST(HttpCliCore, SetsItsOwnFailures) {
       {"empty host", "http:///a", "raised 404 can't resolve hostname to IP address", 0},
       {"host with a line break", "http://a\r\nb/", "raised 404 can't resolve hostname to IP address", 0},
       {"host not found", "http://unknown.invalid/a", "raised 404 can't resolve hostname to IP address", 1},
-      {"https after the lookup", "https://secure/a", "raised 501 Protocol \"https\" not implemented", 1},
+      {"other scheme after the lookup", "ftp://h/a", "raised 501 Protocol \"ftp\" not implemented", 1},
       {"https of an unknown host", "https://unknown.invalid/a", "raised 404 can't resolve hostname to IP address", 1},
       {"connection refused", "http://refused/a", "raised 404 Connection refused (Error #10061)", 1},
       {"port that is a service name", "http://h:http/a", "raised 404 " + kBadPort, 0},
@@ -700,6 +701,95 @@ TEST(HttpCliCore, ALineBreakInTheUrlIsPercentEncoded) {
   ASSERT_EQ(cli.requests.size(), 1u);
   EXPECT_EQ(RequestLine(cli.requests[0]), "GET /a.zip%0D%0AX-Injected:%201%0D%0A%0D%0AGET%20/other HTTP/1.0");
   EXPECT_EQ(cli.requests[0].find("\r\nX-Injected"), std::string::npos);
+}
+
+TEST(HttpCliCore, FetchesHttpsOverASecureConnectionOnPort443) {
+  TScriptedCli cli;
+  cli.URL = "http://h/a";
+  cli.answers.push_back({Answer("301 Moved", "Location: https://h/b\r\n", "")});
+  cli.answers.push_back({Answer("302 Found", "Location: /c\r\n", "")});
+  cli.answers.push_back({Answer("302 Found", "Location: HTTPS://other:8443/d\r\n", "")});
+  cli.answers.push_back({Answer("200 OK", "", "secure body")});
+  cli.LocationChangeMaxCount = 6;
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.stream.Bytes(), "secure body");
+  EXPECT_EQ(cli.LocationChangeCurCount(), 6) << "each relocation counts as any other";
+  EXPECT_EQ(cli.opens, (std::vector<std::string>{"h:80", "secure h:443", "secure h:443", "secure other:8443"}));
+  ASSERT_EQ(cli.requests.size(), 4u);
+  EXPECT_EQ(HostLine(cli.requests[1]), "Host: h");
+  EXPECT_EQ(HostLine(cli.requests[3]), "Host: other:8443");
+}
+
+TEST(HttpCliCore, ReusesAKeptConnectionOnlyForTheSameScheme) {
+  TScriptedCli cli;
+  cli.URL = "https://h/a";
+  cli.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "one"), false});
+  cli.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "two"), false});
+  cli.answers.push_back({Answer("200 OK", "", "three")});
+  EXPECT_EQ(cli.Get(), "returned");
+  cli.URL = "https://h:443/b";
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.opens.size(), 1u) << "one secure connection, two requests";
+  cli.URL = "http://h:443/c";
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.opens, (std::vector<std::string>{"secure h:443", "h:443"}));
+  EXPECT_EQ(HostLine(cli.requests[2]), "Host: h:443");
+}
+
+TEST(HttpCliCore, RefusesARelocationFromHttpsToHttp) {
+  for (const char* location : {"http://h/b", "HTTP://other:443/b"}) {
+    SCOPED_TRACE(location);
+    TScriptedCli cli;
+    cli.URL = "https://h/a";
+    cli.answers.push_back({Answer("302 Found", std::string("Location: ") + location + "\r\n", "moved")});
+    cli.answers.push_back({Answer("200 OK", "", "plain body")});
+    EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.StatusCode(), 302);
+    EXPECT_FALSE(cli.AnswerComplete());
+    EXPECT_EQ(cli.IncompleteReason(), L"relocation from https to http refused");
+    EXPECT_EQ(cli.opens.size(), 1u) << "no plain connection is made";
+    EXPECT_FALSE(cli.open);
+  }
+}
+
+TEST(HttpCliCore, ABrokenConnectionEndsTheTransferIncomplete) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"before the status line", "", 0},
+      {"in a body that runs until the close", "HTTP/1.0 200 OK\r\n\r\nhalf", 200},
+      {"in a body of known length", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nhalf", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.URL = "https://h/a";
+    cli.answers.push_back({c.bytes, false});
+    cli.Start();
+    cli.RunNetwork();
+    ASSERT_FALSE(cli.TransferEnded());
+    cli.Broken("connection closed without the server's TLS closing notice");
+    EXPECT_EQ(cli.Finish(), "returned");
+    EXPECT_EQ(cli.StatusCode(), c.status);
+    EXPECT_FALSE(cli.AnswerComplete());
+    EXPECT_EQ(cli.IncompleteReason(), L"connection closed without the server's TLS closing notice");
+    EXPECT_FALSE(cli.open);
+  }
+}
+
+TEST(HttpCliCore, ABrokenKeptConnectionIsDropped) {
+  TScriptedCli cli;
+  cli.URL = "https://h/a";
+  cli.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "x"), false});
+  cli.answers.push_back({Answer("200 OK", "", "y")});
+  EXPECT_EQ(cli.Get(), "returned");
+  cli.Broken("bad record");
+  EXPECT_FALSE(cli.open);
+  EXPECT_TRUE(cli.AnswerComplete()) << "the last transfer's result stands";
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.opens.size(), 2u);
 }
 
 TEST(HttpCliCore, StartsEachGetWithStatusZero) {

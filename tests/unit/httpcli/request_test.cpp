@@ -15,7 +15,7 @@ TEST(BuildRequest, IsTheFourLinesAndTheEmptyLine) {
                 "Host: update.example.jp\r\n\r\n");
 }
 
-TEST(BuildRequest, NamesThePortInTheHostLineUnlessItIs80) {
+TEST(BuildRequest, NamesThePortInTheHostLineUnlessItIsTheSchemesDefault) {
   const THttpCliSettings settings;
   struct Case {
     const char* url;
@@ -25,6 +25,10 @@ TEST(BuildRequest, NamesThePortInTheHostLineUnlessItIs80) {
       {"http://host:80/a", "Host: host\r\n"},
       {"http://host:8080/a", "Host: host:8080\r\n"},
       {"http://user:pw@host:8080/a", "Host: host:8080\r\n"},
+      {"https://host/a", "Host: host\r\n"},
+      {"https://host:443/a", "Host: host\r\n"},
+      {"https://host:80/a", "Host: host:80\r\n"},
+      {"http://host:443/a", "Host: host:443\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

@@ -24,7 +24,10 @@ const SplitCase kSplitCases[] = {
     {"query kept", "http://host/get.cgi?name=sub/a.zip", {"http", "host", "80", "/get.cgi?name=sub/a.zip"}},
     {"user and password dropped", "http://user:pw@host:81/a", {"http", "host", "81", "/a"}},
     {"at sign in the password", "http://u:p@ss@host/a", {"http", "host", "80", "/a"}},
-    {"https", "https://host/a", {"https", "host", "80", "/a"}},
+    {"https", "https://host/a", {"https", "host", "443", "/a"}},
+    {"https scheme lower-cased", "HTTPS://host", {"https", "host", "443", "/"}},
+    {"https with a port", "https://host:8443/a", {"https", "host", "8443", "/a"}},
+    {"https with an empty port", "https://host:/a", {"https", "host", "443", "/a"}},
     {"other scheme", "ftp://host/a", {"ftp", "host", "80", "/a"}},
     {"scheme-like text in the query", "host/go?to=http://x/y", {"http", "host", "80", "/go?to=http://x/y"}},
     {"empty host", "http:///a", {"http", "", "80", "/a"}},
@@ -53,7 +56,11 @@ const RelocationCase kRelocationCases[] = {
     {"absolute URL", "http://host/dir/a.html", "http://other:81/x?y", {"http", "other", "81", "/x?y"}},
     {"absolute URL without port or path", "http://host:8080/a", "http://other", {"http", "other", "80", "/"}},
     {"letter case of the scheme ignored", "http://host/a", "HTTP://Other/b", {"http", "Other", "80", "/b"}},
-    {"https", "http://host/a", "https://secure/b", {"https", "secure", "80", "/b"}},
+    {"https", "http://host/a", "https://secure/b", {"https", "secure", "443", "/b"}},
+    {"https with a port", "http://host/a", "https://secure:8443", {"https", "secure", "8443", "/"}},
+    {"absolute path keeps https", "https://host/dir/a", "/b", {"https", "host", "443", "/b"}},
+    {"relative name keeps https", "https://host:8443/dir/a", "b", {"https", "host", "8443", "/dir/b"}},
+    {"http from https", "https://host/a", "http://host/b", {"http", "host", "80", "/b"}},
     {"relative name", "http://host/dir/a.html", "b.html", {"http", "host", "80", "/dir/b.html"}},
     {"relative name, slash in the query ignored", "http://host/dir/get.cgi?f=x/y", "b.html",
      {"http", "host", "80", "/dir/b.html"}},
@@ -77,6 +84,36 @@ TEST(SameServer, ComparesSchemeHostAndPort) {
   EXPECT_FALSE(SameServer(base, SplitUrl("http://host/a")));
   EXPECT_FALSE(SameServer(base, SplitUrl("https://host:8080/a")));
   EXPECT_FALSE(SameServer(base, SplitUrl("http://other:8080/a")));
+}
+
+TEST(SchemeRules, DefaultPortsAndSecurity) {
+  EXPECT_EQ(DefaultPort("http"), "80");
+  EXPECT_EQ(DefaultPort("https"), "443");
+  EXPECT_EQ(DefaultPort("ftp"), "80");
+  EXPECT_TRUE(SchemeIsSupported("http"));
+  EXPECT_TRUE(SchemeIsSupported("https"));
+  EXPECT_FALSE(SchemeIsSupported("ftp"));
+  EXPECT_FALSE(SchemeIsSupported("HTTPS")) << "SplitUrl lower-cases the scheme";
+  EXPECT_TRUE(SchemeIsSecure("https"));
+  EXPECT_FALSE(SchemeIsSecure("http"));
+}
+
+TEST(RelocationDowngrades, OnlyFromHttpsToAnotherScheme) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool downgrades;
+  } cases[] = {
+      {"https://h/a", "http://h/b", true},
+      {"https://h/a", "http://h:443/b", true},
+      {"https://h/a", "https://other/b", false},
+      {"http://h/a", "https://h/b", false},
+      {"http://h/a", "http://other/b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(RelocationDowngrades(SplitUrl(c.from), SplitUrl(c.to)), c.downgrades);
+  }
 }
 
 }  // namespace

@@ -174,8 +174,8 @@ TEST_F(DownloadTest, FailureTextsSayWhatHappened) {
   EXPECT_EQ(Label(), "通信失敗 : 404 Connection refused (Error #10061)");
   EXPECT_FALSE(form.DownloadFile("http://no-such-host.invalid/dl_a.bin"));
   EXPECT_EQ(Label(), "通信失敗 : 404 can't resolve hostname to IP address");
-  EXPECT_FALSE(form.DownloadFile("https://127.0.0.1/dl_a.bin"));
-  EXPECT_EQ(Label(), "通信失敗 : 501 Protocol \"https\" not implemented");
+  EXPECT_FALSE(form.DownloadFile("ftp://127.0.0.1/dl_a.bin"));
+  EXPECT_EQ(Label(), "通信失敗 : 501 Protocol \"ftp\" not implemented");
   ExpectButtonsAtRest();
 }
 

@@ -257,11 +257,20 @@ TEST_F(HttpCliTest, AHostThatCannotBeFoundFails) {
   EXPECT_EQ(stream.Size(), 0);
 }
 
-TEST_F(HttpCliTest, HttpsIsRefusedAfterTheLookup) {
+TEST_F(HttpCliTest, OtherSchemesAreRefusedAfterTheLookup) {
   TScriptedServer server({{ReadRequest(), Send(Answer("200 OK", "x"))}});
-  EXPECT_EQ(Get("https://127.0.0.1:" + std::to_string(server.Port()) + "/a"),
-            "raised 501 Protocol \"https\" not implemented");
+  EXPECT_EQ(Get("ftp://127.0.0.1:" + std::to_string(server.Port()) + "/a"),
+            "raised 501 Protocol \"ftp\" not implemented");
   EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(HttpCliTest, HttpsToAServerThatAnswersInPlainTextFailsTheHandshake) {
+  TScriptedServer server({{Send(Answer("200 OK", "plain")), Hold()}});
+  EXPECT_EQ(Get("https://127.0.0.1:" + std::to_string(server.Port()) + "/a"), "returned");
+  EXPECT_EQ(cli.StatusCode(), 0);
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_FALSE(cli.AnswerComplete());
+  EXPECT_EQ(cli.IncompleteReason(), L"TLS handshake failed: the server does not answer in TLS");
 }
 
 TEST_F(HttpCliTest, APortThatIsNoServiceCannotConnect) {
