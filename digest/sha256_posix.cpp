@@ -34,10 +34,4 @@ TSha256Digest TSha256::Finish() {
   return digest;
 }
 
-TSha256Digest Sha256Of(std::string_view bytes) {
-  TSha256 sha256;
-  sha256.Update(bytes.data(), bytes.size());
-  return sha256.Finish();
-}
-
 }  // namespace gs
