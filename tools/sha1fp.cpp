@@ -15,6 +15,8 @@
 #include "digest/fingerprint.h"
 #include "digest/sec_hash.h"
 
+#include "tools/tool_main.h"
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -25,7 +27,10 @@ std::string DisplayName(const std::filesystem::path& path) {
   return std::string(name.begin(), name.end());
 }
 
-int Run(std::vector<std::filesystem::path> arguments) {
+}  // namespace
+
+int RunTool(const std::vector<std::filesystem::path>& command_line) {
+  std::vector<std::filesystem::path> arguments = command_line;
   gs::TSecHashCompression compression = gs::TSecHashCompression::Fastest;
   if (!arguments.empty() && arguments.front() == "--portable") {
     compression = gs::TSecHashCompression::Portable;
@@ -53,17 +58,3 @@ int Run(std::vector<std::filesystem::path> arguments) {
   }
   return std::fflush(stdout) == 0 ? status : 1;
 }
-
-}  // namespace
-
-#ifdef _WIN32
-#include <windows.h>
-
-// Wide arguments, so that any file name reaches the program unchanged.
-int wmain(int argc, wchar_t** argv) {
-  SetConsoleOutputCP(CP_UTF8);
-  return Run(std::vector<std::filesystem::path>(argv + 1, argv + argc));
-}
-#else
-int main(int argc, char** argv) { return Run(std::vector<std::filesystem::path>(argv + 1, argv + argc)); }
-#endif

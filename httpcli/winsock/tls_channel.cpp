@@ -17,8 +17,8 @@ constexpr DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT 
 constexpr size_t kRecordHeaderSize = 5;
 constexpr char kAlertRecord = 0x15;
 
-// Content types of TLS records: change cipher spec, alert, handshake,
-// application data, heartbeat.
+// The kinds of record a TLS server sends, 20 to 24: the switch to the
+// agreed keys, alert, handshake, application data and heartbeat.
 bool IsTlsRecordType(char type) { return type >= 0x14 && type <= 0x18; }
 
 // Header and body of the TLS record that starts at record: its header's

@@ -23,6 +23,8 @@
 #include "app/signed_update_lines.h"
 #include "tools/publish_upinfo/update_information_writer.h"
 
+#include "tools/tool_main.h"
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -34,7 +36,9 @@ std::string Utf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-int Run(const std::vector<std::filesystem::path>& arguments) {
+}  // namespace
+
+int RunTool(const std::vector<std::filesystem::path>& arguments) {
   std::map<std::string, std::filesystem::path> options;
   for (size_t i = 0; i < arguments.size(); i += 2) {
     const std::string name = Utf8(arguments[i]);
@@ -79,17 +83,3 @@ int Run(const std::vector<std::filesystem::path>& arguments) {
               Utf8(output).c_str(), Utf8(output).c_str());
   return 0;
 }
-
-}  // namespace
-
-#ifdef _WIN32
-#include <windows.h>
-
-// Wide arguments, so that any file name and message reaches the tool unchanged.
-int wmain(int argc, wchar_t** argv) {
-  SetConsoleOutputCP(CP_UTF8);
-  return Run(std::vector<std::filesystem::path>(argv + 1, argv + argc));
-}
-#else
-int main(int argc, char** argv) { return Run(std::vector<std::filesystem::path>(argv + 1, argv + argc)); }
-#endif
