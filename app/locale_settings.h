@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/date_time_text.h"
+#include "update_info/date_time_text.h"
 
 namespace gs {
 

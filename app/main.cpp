@@ -4,7 +4,7 @@
 #include <commctrl.h>
 
 #include "app/main_form.h"
-#include "winui/application.h"
+#include "win32/ui/application.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};

@@ -1,9 +1,10 @@
 #include "app/main_form.h"
 
+#include "app/application_message_loop.h"
 #include "app/locale_settings.h"
-#include "app/path_parts.h"
 #include "digest/fingerprint.h"
-#include "winui/application.h"
+#include "update_info/path_parts.h"
+#include "win32/ui/application.h"
 
 namespace gs {
 namespace {
@@ -16,7 +17,7 @@ constexpr FormLayout kMainFormLayout{
 
 }  // namespace
 
-TMainForm::TMainForm() {
+TMainForm::TMainForm() : HttpCli1(ApplicationMessageLoop()) {
   HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
   HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };
   CreateHandle(kMainFormLayout);

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/content_check_stream.h"
-#include "app/date_time_text.h"
-#include "app/signed_update_lines.h"
-#include "app/update_command.h"
 #include "digest/sec_hash.h"
-#include "httpcli/winsock/http_cli.h"
-#include "winui/controls.h"
-#include "winui/form.h"
-#include "winui/label.h"
+#include "update_info/content_check_stream.h"
+#include "update_info/date_time_text.h"
+#include "update_info/signed_update_lines.h"
+#include "update_info/update_command.h"
+#include "win32/sockets/http_cli.h"
+#include "win32/ui/controls.h"
+#include "win32/ui/form.h"
+#include "win32/ui/label.h"
 
 namespace gs {
 

@@ -4,13 +4,13 @@
 
 #include <optional>
 
-#include "app/local_names.h"
 #include "app/main_form.h"
 #include "core/exceptions.h"
 #include "core/text.h"
-#include "platform/file_exists.h"
-#include "platform/replacing_file.h"
-#include "platform/shift_jis.h"
+#include "update_info/local_names.h"
+#include "win32/system/file_exists.h"
+#include "win32/system/replacing_file.h"
+#include "win32/system/shift_jis.h"
 
 namespace gs {
 namespace {

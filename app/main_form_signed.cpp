@@ -4,21 +4,23 @@
 // checked in place of the fingerprint.
 #include <windows.h>
 
-#include "app/accepted_serial.h"
 #include "app/build_settings.h"
-#include "app/local_names.h"
 #include "app/main_form.h"
 #include "app/publisher_key_setting.h"
-#include "app/update_script_lines.h"
 #include "core/screen_cursor.h"
+#include "core/system/read_only_file.h"
+#include "core/system/signature_check.h"
 #include "core/text.h"
 #include "digest/file_digests.h"
-#include "platform/atomic_file.h"
-#include "platform/file_exists.h"
-#include "platform/read_only_file.h"
-#include "platform/shift_jis.h"
-#include "signing/signature_check.h"
-#include "winui/dialogs.h"
+#include "signing/der_signature.h"
+#include "signing/publisher_key.h"
+#include "update_info/accepted_serial.h"
+#include "update_info/local_names.h"
+#include "update_info/update_script_lines.h"
+#include "win32/system/atomic_file.h"
+#include "win32/system/file_exists.h"
+#include "win32/system/shift_jis.h"
+#include "win32/ui/dialogs.h"
 
 namespace gs {
 namespace {

@@ -5,18 +5,18 @@
 #include <shellapi.h>
 
 #include "app/build_settings.h"
-#include "app/local_names.h"
 #include "app/main_form.h"
 #include "app/publisher_key_setting.h"
-#include "app/update_command.h"
-#include "app/update_script_lines.h"
 #include "core/exceptions.h"
-#include "platform/file_exists.h"
-#include "platform/shift_jis.h"
-#include "platform/system_error_text.h"
-#include "platform/whole_file.h"
-#include "winui/application.h"
-#include "winui/dialogs.h"
+#include "core/system/whole_file.h"
+#include "update_info/local_names.h"
+#include "update_info/update_command.h"
+#include "update_info/update_script_lines.h"
+#include "win32/system/file_exists.h"
+#include "win32/system/shift_jis.h"
+#include "win32/system/system_error_text.h"
+#include "win32/ui/application.h"
+#include "win32/ui/dialogs.h"
 
 namespace gs {
 namespace {

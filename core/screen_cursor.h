@@ -13,6 +13,13 @@ enum TCursor : int {
 TCursor ScreenCursor();
 void SetScreenCursor(TCursor cursor);
 
+// What makes a new value visible: the window layer installs its own when the
+// application object is initialized; without one (tools, native tests) only
+// the value is kept. It is called at every SetScreenCursor, also when the
+// value stays the same.
+using TCursorShower = void (*)(TCursor previous, TCursor cursor);
+void ShowScreenCursorWith(TCursorShower shower);
+
 // Sets the cursor for a scope and puts back the one it found, also when the
 // scope is left by an exception.
 class ScopedScreenCursor {

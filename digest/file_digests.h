@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "core/system/sha256.h"
 #include "digest/sec_hash.h"
-#include "digest/sha256.h"
 
 namespace gs {
 

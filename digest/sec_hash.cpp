@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "core/screen_cursor.h"
+#include "core/system/read_only_file.h"
 #include "digest/sha1_instructions.h"
-#include "platform/read_only_file.h"
 
 namespace gs {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/receive_stream.h"
 #include "httpcli/http_settings.h"
-#include "httpcli/receive_stream.h"
 #include "httpcli/response_parser.h"
 #include "httpcli/url_parts.h"
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-namespace gs {
+#include "core/system/signature_check.h"
 
-using TP256Signature = std::array<uint8_t, 64>;
+namespace gs {
 
 // r||s of a DER signature on P-256; nullopt unless the bytes are exactly one
 // strict DER SEQUENCE of two positive, minimally encoded INTEGERs of at most

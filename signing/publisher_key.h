@@ -8,10 +8,9 @@
 #include <optional>
 #include <string_view>
 
-namespace gs {
+#include "core/system/signature_check.h"
 
-// The curve point of a P-256 public key: X then Y, 32 bytes each, big-endian.
-using TP256PublicKey = std::array<uint8_t, 64>;
+namespace gs {
 
 // The key of a PEM text; nullopt unless it holds exactly one PUBLIC KEY block
 // whose DER is a P-256 key with an uncompressed point (the form openssl

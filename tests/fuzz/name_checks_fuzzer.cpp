@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/local_names.h"
 #include "core/text.h"
+#include "update_info/local_names.h"
 
 namespace {
 

@@ -1,28 +1,21 @@
 #include "tests/support/recording_screen_cursor.h"
 
-namespace gs {
+namespace gs::test {
 namespace {
 
-TCursor current_cursor = crDefault;
 std::vector<TCursor> cursors_set;
 
+void RecordCursor(TCursor, TCursor cursor) { cursors_set.push_back(cursor); }
+
 }  // namespace
-
-TCursor ScreenCursor() { return current_cursor; }
-
-void SetScreenCursor(TCursor cursor) {
-  current_cursor = cursor;
-  cursors_set.push_back(cursor);
-}
-
-namespace test {
 
 const std::vector<TCursor>& CursorsSet() { return cursors_set; }
 
 void ResetCursorRecord(TCursor current) {
-  current_cursor = current;
+  ShowScreenCursorWith(nullptr);
+  SetScreenCursor(current);
   cursors_set.clear();
+  ShowScreenCursorWith(RecordCursor);
 }
 
-}  // namespace test
-}  // namespace gs
+}  // namespace gs::test

@@ -16,7 +16,7 @@
 #include "app/main_form.h"
 #include "core/exceptions.h"
 #include "core/text.h"
-#include "winui/application.h"
+#include "win32/ui/application.h"
 
 namespace gs {
 namespace {

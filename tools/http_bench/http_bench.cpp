@@ -13,10 +13,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/application_message_loop.h"
 #include "core/text.h"
-#include "httpcli/winsock/http_cli.h"
-#include "platform/replacing_file.h"
-#include "winui/application.h"
+#include "win32/sockets/http_cli.h"
+#include "win32/system/replacing_file.h"
+#include "win32/ui/application.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void CALLBACK AbortTimer(HWND, UINT, UINT_PTR id, DWORD) {
 // One download; returns the program's exit status.
 int Download(const std::string& url, const std::wstring& file_name, int abort_seconds) {
   gs::TReplacingFile stream(file_name);
-  gs::THttpCli client;
+  gs::THttpCli client{gs::ApplicationMessageLoop()};
   g_client = &client;
   client.URL = url;
   client.RcvdStream = &stream;

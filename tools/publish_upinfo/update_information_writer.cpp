@@ -4,13 +4,13 @@
 #include <map>
 #include <vector>
 
-#include "app/local_names.h"
-#include "app/update_script_lines.h"
+#include "core/system/shift_jis_text.h"
 #include "core/text.h"
 #include "digest/file_digests.h"
 #include "digest/fingerprint.h"
 #include "signing/hex_text.h"
-#include "tools/publish_upinfo/shift_jis_text.h"
+#include "update_info/local_names.h"
+#include "update_info/update_script_lines.h"
 
 namespace gs {
 namespace {

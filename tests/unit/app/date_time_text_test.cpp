@@ -1,4 +1,4 @@
-#include "app/date_time_text.h"
+#include "update_info/date_time_text.h"
 
 #include <gtest/gtest.h>
 

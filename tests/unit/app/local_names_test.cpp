@@ -1,4 +1,4 @@
-#include "app/local_names.h"
+#include "update_info/local_names.h"
 
 #include <gtest/gtest.h>
 

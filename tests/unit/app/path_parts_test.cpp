@@ -1,4 +1,4 @@
-#include "app/path_parts.h"
+#include "update_info/path_parts.h"
 
 #include <gtest/gtest.h>
 

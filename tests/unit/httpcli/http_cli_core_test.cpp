@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/memory_receive_stream.h"
 #include "core/text.h"
 #include "httpcli/http_exception.h"
-#include "httpcli/memory_receive_stream.h"
 
 namespace gs {
 namespace {

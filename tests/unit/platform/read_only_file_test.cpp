@@ -1,4 +1,4 @@
-#include "platform/read_only_file.h"
+#include "core/system/read_only_file.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <map>
 
-#include "app/local_names.h"
-#include "app/signed_update_lines.h"
-#include "app/update_command.h"
-#include "app/update_script_lines.h"
 #include "signing/hex_text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish_upinfo/update_information_writer.h"
+#include "update_info/local_names.h"
+#include "update_info/signed_update_lines.h"
+#include "update_info/update_command.h"
+#include "update_info/update_script_lines.h"
 
 namespace gs {
 namespace {

@@ -2,9 +2,9 @@
 // its exact content.
 #include <gtest/gtest.h>
 
-#include "app/content_check_stream.h"
 #include "core/exceptions.h"
-#include "httpcli/memory_receive_stream.h"
+#include "core/memory_receive_stream.h"
+#include "update_info/content_check_stream.h"
 
 namespace gs {
 namespace {

@@ -2,10 +2,10 @@
 // rules as every other line.
 #include <gtest/gtest.h>
 
-#include "app/accepted_serial.h"
-#include "app/signed_update_lines.h"
-#include "app/update_script_lines.h"
 #include "signing/hex_text.h"
+#include "update_info/accepted_serial.h"
+#include "update_info/signed_update_lines.h"
+#include "update_info/update_script_lines.h"
 
 namespace gs {
 namespace {

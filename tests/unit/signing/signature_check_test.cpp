@@ -2,10 +2,10 @@
 // openssl made, and on the same signature spoiled.
 #include <gtest/gtest.h>
 
+#include "core/system/signature_check.h"
 #include "signing/der_signature.h"
 #include "signing/hex_text.h"
 #include "signing/publisher_key.h"
-#include "signing/signature_check.h"
 
 namespace gs {
 namespace {

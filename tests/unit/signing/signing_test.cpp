@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "digest/sha256.h"
+#include "core/system/sha256.h"
 #include "signing/der_signature.h"
 #include "signing/hex_text.h"
 #include "signing/publisher_key.h"

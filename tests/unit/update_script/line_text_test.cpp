@@ -1,4 +1,4 @@
-#include "app/line_text.h"
+#include "update_info/line_text.h"
 
 #include <gtest/gtest.h>
 

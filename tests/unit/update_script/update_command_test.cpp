@@ -1,10 +1,10 @@
-#include "app/update_command.h"
+#include "update_info/update_command.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/update_script_lines.h"
+#include "update_info/update_script_lines.h"
 
 namespace gs {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/update_script_lines.h"
+#include "update_info/update_script_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "core/exceptions.h"
-#include "platform/whole_file.h"
+#include "core/system/whole_file.h"
 
 namespace gs {
 namespace {

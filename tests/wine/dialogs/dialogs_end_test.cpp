@@ -7,8 +7,8 @@
 #include <chrono>
 
 #include "tests/wine/dialogs/dialog_driver.h"
-#include "winui/application.h"
-#include "winui/dialogs.h"
+#include "win32/ui/application.h"
+#include "win32/ui/dialogs.h"
 
 namespace gs {
 namespace {

@@ -1,6 +1,6 @@
 // The confirmation dialog and the message box, pressed from a second thread
 // the way a user would press them.
-#include "winui/dialogs.h"
+#include "win32/ui/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "tests/support/real_input.h"
 #include "tests/wine/dialogs/dialog_driver.h"
 #include "tests/wine/dialogs/test_application.h"
-#include "winui/modal_dialog.h"
+#include "win32/ui/modal_dialog.h"
 
 namespace gs {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "winui/application.h"
+#include "win32/ui/application.h"
 
 namespace gs::test {
 

@@ -10,8 +10,8 @@
 #include "core/exceptions.h"
 #include "digest/digest_text.h"
 #include "digest/sec_hash.h"
-#include "platform/scoped_handle.h"
 #include "tests/support/temp_folder.h"
+#include "win32/system/scoped_handle.h"
 
 namespace gs {
 namespace {

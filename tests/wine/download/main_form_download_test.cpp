@@ -15,9 +15,9 @@
 #include "core/screen_cursor.h"
 #include "core/text.h"
 #include "digest/digest_text.h"
-#include "platform/system_error_text.h"
+#include "win32/system/system_error_text.h"
+#include "win32/ui/application.h"
 #include "scripted_server.h"
-#include "winui/application.h"
 
 namespace gs {
 namespace {

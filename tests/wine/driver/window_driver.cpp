@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_error_text.h"
 #include "tests/support/real_input.h"
 #include "tests/support/window_text.h"
+#include "win32/system/system_error_text.h"
 
 namespace {
 

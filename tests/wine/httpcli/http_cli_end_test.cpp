@@ -5,10 +5,11 @@
 
 #include <chrono>
 
-#include "httpcli/memory_receive_stream.h"
-#include "httpcli/winsock/http_cli.h"
+#include "app/application_message_loop.h"
+#include "core/memory_receive_stream.h"
+#include "win32/sockets/http_cli.h"
+#include "win32/ui/application.h"
 #include "scripted_server.h"
-#include "winui/application.h"
 
 namespace gs {
 namespace {
@@ -33,7 +34,7 @@ TEST(HttpCliEnd, TheApplicationToldToEndAbortsThisAndEveryLaterTransfer) {
   test::TScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst"), Hold()},
                                 {ReadRequest(), test::Delay(500), Send(Answer("200 OK", "second"))},
                                 {ReadRequest(), test::Delay(500), Send(Answer("200 OK", "third"))}});
-  THttpCli cli;
+  THttpCli cli{ApplicationMessageLoop()};
   TMemoryReceiveStream stream;
   cli.RcvdStream = &stream;
   // The main window being closed while the body arrives.

@@ -1,16 +1,17 @@
 // The client on real sockets under the real wait, against a scripted server
 // on loopback.
-#include "httpcli/winsock/http_cli.h"
+#include "win32/sockets/http_cli.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <vector>
 
+#include "app/application_message_loop.h"
+#include "core/memory_receive_stream.h"
 #include "core/text.h"
-#include "httpcli/memory_receive_stream.h"
+#include "win32/ui/application.h"
 #include "scripted_server.h"
-#include "winui/application.h"
 
 namespace gs {
 namespace {
@@ -45,7 +46,7 @@ class HttpCliTest : public ::testing::Test {
     }
   }
 
-  THttpCli cli;
+  THttpCli cli{ApplicationMessageLoop()};
   TMemoryReceiveStream stream;
 };
 

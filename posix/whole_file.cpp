@@ -1,0 +1,68 @@
+#include "core/system/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/exceptions.h"
+#include "core/text.h"
+
+namespace gs {
+
+namespace {
+
+// Closes the file descriptor when the read is over, however it ends.
+class TFileDescriptor {
+ public:
+  explicit TFileDescriptor(int fd) : fd_(fd) {}
+  ~TFileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TFileDescriptor(const TFileDescriptor&) = delete;
+  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The name for a message. A name that is not valid in the locale's encoding
+// still gets shown, byte by byte.
+std::wstring NameForMessage(const std::filesystem::path& name) {
+  try {
+    return name.wstring();
+  } catch (const std::exception&) {
+    return Latin1ToWide(name.native());
+  }
+}
+
+bool IsFolder(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+constexpr size_t kReadBlockBytes = 64 * 1024;
+
+}  // namespace
+
+std::string ReadWholeFile(const std::filesystem::path& name) {
+  TFileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  // A folder opens here but not on Windows: refuse it the same way.
+  if (!file.IsOpen() || IsFolder(file.Get())) throw EFOpenError(NameForMessage(name));
+  std::string bytes;
+  char block[kReadBlockBytes];
+  for (;;) {
+    const ssize_t read_count = read(file.Get(), block, sizeof block);
+    if (read_count < 0) {
+      if (errno == EINTR) continue;
+      throw EInOutError(errno);
+    }
+    if (read_count == 0) return bytes;
+    bytes.append(block, static_cast<size_t>(read_count));
+  }
+}
+
+}  // namespace gs

@@ -1,0 +1,91 @@
+// The client's network layer on Windows Sockets: one connection at a time,
+// opened and read through window messages on the user interface thread.
+#pragma once
+
+#include <winsock2.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "httpcli/http_cli_core.h"
+#include "win32/sockets/host_lookup.h"
+#include "win32/sockets/socket_handle.h"
+#include "win32/sockets/socket_window.h"
+#include "win32/sockets/winsock_library.h"
+
+namespace gs {
+
+// One enum per state machine: the connection of the network layer.
+enum class TSocketPhase {
+  kClosed,      // no lookup and no socket
+  kLookingUp,   // the host's name is being looked up
+  kConnecting,  // connect() is under way; FD_CONNECT tells how it went
+  kConnected,   // bytes go out and come in
+};
+
+class TWinSockConnection {
+ public:
+  // Reads from the socket in pieces of up to this size, into a buffer held
+  // for the component's life. Every read costs a round trip through the
+  // system's socket layer (under Wine, 1 GiB over loopback took 6 s in
+  // 64 KiB reads and under 1 s in 8 MiB ones), so the reads are as large as
+  // the socket's buffer lets them be; the body is still handed on in blocks
+  // of at most 8,190 bytes.
+  static constexpr size_t kReadSize = 8 * 1024 * 1024;
+  static constexpr size_t kSocketBufferSize = 4 * 1024 * 1024;
+
+  explicit TWinSockConnection(TConnectionEvents& events);
+
+  // Looks host up (a dotted IPv4 address needs no lookup), then connects to
+  // port, bound to local_address unless it is empty or "0.0.0.0". Drops the
+  // connection held before.
+  void Open(const std::string& host, const std::string& port, const std::string& local_address);
+  // Sends bytes, as far as the socket takes them now and the rest once it
+  // can take more.
+  void Send(const std::string& bytes);
+  // Drops the connection or the lookup in progress; reports nothing more.
+  void Close();
+
+  TSocketPhase Phase() const { return phase_; }
+
+ private:
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnLookupDone(LPARAM lparam);
+  void OnSocketEvent(WORD event, WORD error);
+  void HostFound(uint32_t address);
+  void Connect();
+  // The port in network byte order: a number or a service name.
+  // Binds the socket to the local address, if one is set; false when that
+  // failed and was reported.
+  bool BindLocalAddress();
+  void SendPending();
+  // Reads once; false when the connection has ended or was dropped.
+  bool ReadOnce();
+  void ReadToEnd();
+  // Hands bytes to the client; false when the client dropped or replaced
+  // the connection meanwhile.
+  bool Deliver(size_t size);
+  bool StillCurrent(uint32_t generation) const { return generation == generation_ && phase_ != TSocketPhase::kClosed; }
+  void SetPhase(TSocketPhase phase) { phase_ = phase; }
+  UINT SocketMessage() const;
+  UINT LookupMessage() const;
+
+  TConnectionEvents& events_;
+  TWinSockLibrary library_;
+  TSocketWindow window_;
+  THostLookup lookup_;
+  TSocketHandle socket_;
+  TSocketPhase phase_ = TSocketPhase::kClosed;
+  // Counts the connections; each uses its own message numbers, so that a
+  // message posted for an earlier socket or lookup is never taken for the
+  // current one, even when Windows hands out the same handle again.
+  uint32_t generation_ = 0;
+  std::string port_;
+  std::string local_address_;
+  uint32_t address_ = 0;  // network byte order
+  std::string pending_;   // request bytes the socket has not taken yet
+  std::vector<char> buffer_;
+};
+
+}  // namespace gs

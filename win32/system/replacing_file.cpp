@@ -1,0 +1,121 @@
+#include "win32/system/replacing_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "core/exceptions.h"
+#include "win32/system/system_error_text.h"
+
+namespace gs {
+namespace {
+
+// Writes go to the disk in pieces of this size: far fewer system calls than
+// one per received block, and still never the whole body in memory.
+constexpr size_t kWriteBufferSize = 1 << 20;
+
+int DiskErrorCode(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? 101 : static_cast<int>(error);
+}
+
+// A failed write or replacement, with the system's reason for the user.
+[[noreturn]] void RaiseWriteError(DWORD error) { throw EInOutError(DiskErrorCode(error), SystemErrorText(error)); }
+
+std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  size_t folder_end = target.find_last_of(L"\\/");
+  std::wstring folder = folder_end == std::wstring::npos ? L"" : target.substr(0, folder_end + 1);
+  wchar_t name[64];
+  swprintf(name, 64, L"~gs%lx_%x_%x.tmp", GetCurrentProcessId(), counter++, attempt);
+  return folder + name;
+}
+
+}  // namespace
+
+void EnsureFileCanBeCreated(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  // Windows refuses to write a read-only file even to its owner; checking the
+  // attribute keeps that so where the file system would let it pass.
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) throw EFCreateError(path);
+  // Opening for writing with no sharing is exactly what the replacement will
+  // need; a new name is tried with a file that vanishes when closed.
+  ScopedHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                 0,  // no sharing: fails while the game holds it
+                                 nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
+                                 exists ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!probe.Valid()) throw EFCreateError(path);
+}
+
+TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target)) {
+  for (unsigned attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
+    temporary_ = TemporaryNameBeside(target_, attempt);
+    file_ = ScopedHandle(CreateFileW(temporary_.c_str(), GENERIC_WRITE,
+                                     0,  // nobody else reads a half-written body
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_.Valid() && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (!file_.Valid()) throw EFCreateError(target_);
+  buffer_.reserve(kWriteBufferSize);
+}
+
+TReplacingFile::~TReplacingFile() {
+  if (file_.Valid()) {
+    file_.Reset();
+    DeleteFileW(temporary_.c_str());
+  }
+}
+
+void TReplacingFile::Write(const char* data, size_t size) {
+  if (buffer_.size() + size > kWriteBufferSize) Flush();
+  if (size >= kWriteBufferSize) {
+    buffer_.assign(data, data + size);
+    Flush();
+    return;
+  }
+  buffer_.insert(buffer_.end(), data, data + size);
+}
+
+int64_t TReplacingFile::Size() const { return written_ + static_cast<int64_t>(buffer_.size()); }
+
+void TReplacingFile::Truncate(int64_t size) {
+  if (size >= written_) {
+    buffer_.resize(static_cast<size_t>(std::min<int64_t>(size - written_, buffer_.size())));
+    return;
+  }
+  buffer_.clear();
+  LARGE_INTEGER position;
+  position.QuadPart = size;
+  if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.Get())) {
+    RaiseWriteError(GetLastError());
+  }
+  written_ = size;
+}
+
+void TReplacingFile::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    DWORD piece = 0;
+    DWORD wanted = static_cast<DWORD>(buffer_.size() - done);
+    if (!WriteFile(file_.Get(), buffer_.data() + done, wanted, &piece, nullptr)) RaiseWriteError(GetLastError());
+    done += piece;
+  }
+  written_ += static_cast<int64_t>(done);
+  buffer_.clear();
+}
+
+void TReplacingFile::Commit() {
+  Flush();
+  // The data on the disk before the name: a power cut right after the
+  // rename must not leave an empty or partly written file under it.
+  if (!FlushFileBuffers(file_.Get())) RaiseWriteError(GetLastError());
+  file_.Reset();
+  if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(temporary_.c_str());
+    RaiseWriteError(error);
+  }
+}
+
+}  // namespace gs

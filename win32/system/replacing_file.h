@@ -1,0 +1,54 @@
+// The local file of a download. The body is written to a temporary file in
+// the same folder, and the local file is replaced by it, in one rename, only
+// when the transfer succeeded; a failed or aborted transfer leaves the local
+// file as it was (or absent). Windows only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/receive_stream.h"
+#include "win32/system/scoped_handle.h"
+
+namespace gs {
+
+// Raises EFCreateError for the path unless a file of that name could be
+// created or overwritten now: a folder, a read-only file, a file in use
+// without write sharing (the running game) and a name the file system
+// rejects all fail. Changes nothing on disk.
+void EnsureFileCanBeCreated(const std::wstring& path);
+
+class TReplacingFile : public TReceiveStream {
+ public:
+  // Creates the temporary file beside target; EFCreateError(target) when it
+  // cannot be created.
+  explicit TReplacingFile(std::wstring target);
+  // Without Commit, removes the temporary file: the local file stays untouched.
+  ~TReplacingFile() override;
+  TReplacingFile(const TReplacingFile&) = delete;
+  TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+  // EInOutError with the system's reason when the disk refuses the bytes.
+  void Write(const char* data, size_t size) override;
+  int64_t Size() const override;
+  void Truncate(int64_t size) override;
+
+  // Writes what is left of the body, flushes the file to the disk and puts it
+  // in place of the local file. EInOutError with the system's reason when a
+  // write, the flush or the replacement fails (a full disk, a local file
+  // taken in use meanwhile); the local file then stays as it was and the
+  // temporary file is gone.
+  void Commit();
+
+ private:
+  void Flush();
+
+  std::wstring target_;
+  std::wstring temporary_;
+  ScopedHandle file_;
+  int64_t written_ = 0;       // bytes already in the file
+  std::vector<char> buffer_;  // bytes received but not yet written
+};
+
+}  // namespace gs

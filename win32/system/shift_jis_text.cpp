@@ -1,0 +1,26 @@
+#include <windows.h>
+
+#include "core/system/shift_jis_text.h"
+
+namespace gs {
+
+std::optional<std::string> ShiftJisOfUtf8(std::string_view utf8) {
+  if (utf8.empty()) return std::string();
+  const int wide_size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                            nullptr, 0);
+  if (wide_size <= 0) return std::nullopt;
+  std::wstring wide(static_cast<size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                      wide_size);
+  BOOL lossy = FALSE;
+  const int size = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), wide_size, nullptr, 0,
+                                       nullptr,  // the system's default character
+                                       &lossy);
+  if (size <= 0 || lossy) return std::nullopt;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), wide_size, bytes.data(), size, nullptr, &lossy);
+  if (lossy) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace gs

@@ -1,0 +1,88 @@
+#include "win32/ui/controls.h"
+
+#include <commctrl.h>
+
+#include "win32/ui/application.h"
+#include "win32/ui/dpi.h"
+
+namespace gs {
+namespace {
+
+HWND CreateControl(HWND parent, int id, const wchar_t* window_class, const std::wstring& text,
+                   DWORD style, DWORD ex_style, ControlPlace place, HFONT font) {
+  HWND control = CreateWindowExW(ex_style, window_class, text.c_str(), WS_CHILD | style,
+                                 Scale(place.left), Scale(place.top), Scale(place.width),
+                                 Scale(place.height), parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 Application().Instance(), nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+// A multi-line edit box asks the dialog keys for every key, and closes its
+// parent window on Escape. Asked about Escape, the memo lets go of it, so
+// that the form's dialog keys press the cancel button instead.
+LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR subclass_id,
+                          DWORD_PTR) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(memo, &MemoProc, subclass_id);
+  LRESULT result = DefSubclassProc(memo, message, wparam, lparam);
+  if (message == WM_GETDLGCODE && lparam) {
+    const MSG* key = reinterpret_cast<const MSG*>(lparam);
+    if (key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE) result &= ~DLGC_WANTALLKEYS;
+  }
+  return result;
+}
+
+}  // namespace
+
+void TButton::Create(HWND parent, int id, const std::wstring& caption, ControlPlace place, Role role,
+                     HFONT font) {
+  DWORD style = WS_VISIBLE | WS_TABSTOP | (role == Role::Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+  handle_ = CreateControl(parent, id, L"BUTTON", caption, style, 0, place, font);
+}
+
+void TButton::SetEnabled(bool enabled) {
+  if (!enabled && GetFocus() == handle_) {
+    // A window that is disabled loses the focus to nobody, and the keys then
+    // reach no control: the next enabled one in tab order takes it over.
+    HWND next = GetNextDlgTabItem(GetParent(handle_), handle_, FALSE);
+    if (next && next != handle_) {
+      focus_heir_ = next;
+      SetFocus(next);
+    }
+  }
+  EnableWindow(handle_, enabled ? TRUE : FALSE);
+  if (enabled && focus_heir_) {
+    if (GetFocus() == focus_heir_) SetFocus(handle_);
+    focus_heir_ = nullptr;
+  }
+}
+
+void TMemo::Create(HWND parent, int id, ControlPlace place, Visibility visibility, HFONT font) {
+  DWORD style = ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL;
+  // A hidden box never takes the focus, so only a shown one is a tab stop.
+  if (visibility == Visibility::Shown) style |= WS_VISIBLE | WS_TABSTOP;
+  handle_ = CreateControl(parent, id, L"EDIT", L"", style, WS_EX_CLIENTEDGE, place, font);
+  SetWindowSubclass(handle_, &MemoProc, 0, 0);
+  // Lift the default limit of 30,000 characters.
+  SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
+}
+
+void TMemo::Clear() { SetWindowTextW(handle_, L""); }
+
+void TMemo::Add(const std::wstring& line) {
+  // Each line ends in CR LF, so the next one starts a line of its own.
+  std::wstring text = line + L"\r\n";
+  int end = GetWindowTextLengthW(handle_);
+  SendMessageW(handle_, EM_SETSEL, end, end);
+  SendMessageW(handle_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  SendMessageW(handle_, EM_SCROLLCARET, 0, 0);
+}
+
+void TMemo::SetLines(const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (const auto& line : lines) text += line + L"\r\n";
+  SetWindowTextW(handle_, text.c_str());
+}
+
+}  // namespace gs
