@@ -10,6 +10,9 @@ cd "$GS_ROOT"
 
 scripts/install_deps.sh
 
+# The layers keep their direction: includes and links point down only.
+python3 scripts/checks/check_layers.py "$GS_ROOT"
+
 scripts/build.sh native
 ctest --test-dir build/native --output-on-failure -j2
 
