@@ -8,26 +8,20 @@
 
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "core/unique_handle.h"
 
 namespace gs {
 
 namespace {
 
 // Closes the file descriptor when the read is over, however it ends.
-class TFileDescriptor {
- public:
-  explicit TFileDescriptor(int fd) : fd_(fd) {}
-  ~TFileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  int Get() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-
- private:
-  int fd_;
+struct TFileDescriptorTraits {
+  using Handle = int;
+  static Handle Empty() { return -1; }
+  static bool Holds(Handle fd) { return fd >= 0; }
+  static void Release(Handle fd) { close(fd); }
 };
+using TFileDescriptor = TUniqueHandle<TFileDescriptorTraits>;
 
 // The name for a message. A name that is not valid in the locale's encoding
 // still gets shown, byte by byte.
@@ -51,7 +45,7 @@ constexpr size_t kReadBlockBytes = 64 * 1024;
 std::string ReadWholeFile(const std::filesystem::path& name) {
   TFileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC));
   // A folder opens here but not on Windows: refuse it the same way.
-  if (!file.IsOpen() || IsFolder(file.Get())) throw EFOpenError(NameForMessage(name));
+  if (!file.Valid() || IsFolder(file.Get())) throw EFOpenError(NameForMessage(name));
   std::string bytes;
   char block[kReadBlockBytes];
   for (;;) {

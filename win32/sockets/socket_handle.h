@@ -3,7 +3,16 @@
 
 #include <winsock2.h>
 
+#include "core/unique_handle.h"
+
 namespace gs {
+
+struct TSocketTraits {
+  using Handle = SOCKET;
+  static Handle Empty() { return INVALID_SOCKET; }
+  static bool Holds(Handle socket) { return socket != INVALID_SOCKET; }
+  static void Release(Handle socket) { closesocket(socket); }
+};
 
 class TSocketHandle {
  public:
@@ -18,12 +27,13 @@ class TSocketHandle {
   // cleared again before the socket is closed.
   int SelectEvents(HWND window, UINT message, long events);
 
-  SOCKET Get() const { return socket_; }
-  bool Valid() const { return socket_ != INVALID_SOCKET; }
+  SOCKET Get() const { return socket_.Get(); }
+  bool Valid() const { return socket_.Valid(); }
 
  private:
-  SOCKET socket_ = INVALID_SOCKET;
+  // The window its events go to, while they are selected.
   HWND window_ = nullptr;
+  TUniqueHandle<TSocketTraits> socket_;
 };
 
 }  // namespace gs

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "win32/system/handle_owners.h"
+
 namespace gs {
 
 class TSocketWindow {
@@ -15,17 +17,18 @@ class TSocketWindow {
   using THandler = std::function<bool(UINT message, WPARAM wparam, LPARAM lparam)>;
 
   explicit TSocketWindow(THandler handler);
-  ~TSocketWindow();
   TSocketWindow(const TSocketWindow&) = delete;
   TSocketWindow& operator=(const TSocketWindow&) = delete;
 
-  HWND Handle() const { return handle_; }
+  HWND Handle() const { return window_.Get(); }
+
+  // The object window's side: the handle, then every message of the window.
+  void Attach(HWND window) { window_.Reset(window); }
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
   THandler handler_;
-  HWND handle_ = nullptr;
+  TWindowHandle window_;
 };
 
 }  // namespace gs

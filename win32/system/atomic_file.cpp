@@ -3,14 +3,14 @@
 #include <windows.h>
 
 #include "core/exceptions.h"
-#include "win32/system/scoped_handle.h"
+#include "win32/system/handle_owners.h"
 
 namespace gs {
 
 void WriteFileAtomically(const std::wstring& path, std::string_view bytes) {
   const std::wstring temporary = path + L".new";
   {
-    ScopedHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0,  // no sharing while half-written
+    TKernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0,  // no sharing while half-written
                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) throw EFCreateError(path);
     DWORD written = 0;

@@ -41,7 +41,7 @@ void EnsureFileCanBeCreated(const std::wstring& path) {
   if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) throw EFCreateError(path);
   // Opening for writing with no sharing is exactly what the replacement will
   // need; a new name is tried with a file that vanishes when closed.
-  ScopedHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE,
+  TKernelHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE,
                                  0,  // no sharing: fails while the game holds it
                                  nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
                                  exists ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr));
@@ -51,7 +51,7 @@ void EnsureFileCanBeCreated(const std::wstring& path) {
 TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target)) {
   for (unsigned attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
     temporary_ = TemporaryNameBeside(target_, attempt);
-    file_ = ScopedHandle(CreateFileW(temporary_.c_str(), GENERIC_WRITE,
+    file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_WRITE,
                                      0,  // nobody else reads a half-written body
                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_.Valid() && GetLastError() != ERROR_FILE_EXISTS) break;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/receive_stream.h"
-#include "win32/system/scoped_handle.h"
+#include "win32/system/handle_owners.h"
 
 namespace gs {
 
@@ -46,7 +46,7 @@ class TReplacingFile : public TReceiveStream {
 
   std::wstring target_;
   std::wstring temporary_;
-  ScopedHandle file_;
+  TKernelHandle file_;
   int64_t written_ = 0;       // bytes already in the file
   std::vector<char> buffer_;  // bytes received but not yet written
 };

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/exceptions.h"
-#include "win32/system/scoped_handle.h"
+#include "win32/system/handle_owners.h"
 
 namespace gs {
 
@@ -14,7 +14,7 @@ constexpr DWORD kReadBlockBytes = 64 * 1024;
 }  // namespace
 
 std::string ReadWholeFile(const std::filesystem::path& name) {
-  ScopedHandle file(CreateFileW(name.c_str(), GENERIC_READ,
+  TKernelHandle file(CreateFileW(name.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ,  // others may read it meanwhile, not write it
                                 nullptr,          // default security
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

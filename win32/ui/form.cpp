@@ -3,6 +3,7 @@
 #include "core/screen_cursor.h"
 #include "win32/ui/application.h"
 #include "win32/ui/dpi.h"
+#include "win32/ui/font.h"
 #include "win32/ui/window_classes.h"
 
 namespace gs {
@@ -19,10 +20,7 @@ TForm::~TForm() {
 }
 
 void TForm::CreateHandle(const FormLayout& layout) {
-  font_ = ScopedFont(CreateFontW(-Scale(layout.font_height), 0, 0, 0, FW_NORMAL,
-                                 FALSE, FALSE, FALSE, layout.font_charset,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, layout.font_name));
+  font_ = ScaledFont(layout.font_height, layout.font_charset, layout.font_name);
   RECT frame{0, 0, Scale(layout.client_width), Scale(layout.client_height)};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
   CreateWindowExW(kFormExStyle, kFormWindowClass, L"", kFormStyle,

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "win32/ui/scoped_handles.h"
+#include "win32/system/handle_owners.h"
 
 namespace gs {
 
@@ -42,7 +42,7 @@ class TForm {
  private:
   HWND handle_ = nullptr;
   HWND focused_control_ = nullptr;
-  ScopedFont font_;
+  TFontHandle font_;
 };
 
 }  // namespace gs

@@ -5,8 +5,9 @@
 #include "win32/ui/application.h"
 #include "win32/ui/dialog_template.h"
 #include "win32/ui/dpi.h"
+#include "win32/ui/font.h"
 #include "win32/ui/modal_loop.h"
-#include "win32/ui/scoped_handles.h"
+#include "win32/system/handle_owners.h"
 
 namespace gs {
 
@@ -60,21 +61,6 @@ class TSelection {
   HGDIOBJ old_;
 };
 
-// A window destroyed with its owner object.
-class TScopedWindow {
- public:
-  explicit TScopedWindow(HWND window) : window_(window) {}
-  ~TScopedWindow() {
-    if (window_) DestroyWindow(window_);
-  }
-  TScopedWindow(const TScopedWindow&) = delete;
-  TScopedWindow& operator=(const TScopedWindow&) = delete;
-  HWND Get() const { return window_; }
-
- private:
-  HWND window_;
-};
-
 HWND DialogOwner() {
   HWND main_form = Application().MainForm();
   return main_form && IsWindow(main_form) ? main_form : Application().Handle();
@@ -98,11 +84,9 @@ class TModalDialog {
   TModalDialog(const TDialogKind& kind, const std::wstring& text) : kind_(kind), text_(text) {}
 
   int ShowModal() {
-    font_ = ScopedFont(CreateFontW(-Scale(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                   SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontName));
+    font_ = ScaledFont(kFontHeight, SHIFTJIS_CHARSET, kFontName);
     const TDialogTemplate dialog_template = BuildTemplate(kind_);
-    TScopedWindow dialog(CreateDialogIndirectParamW(Application().Instance(), dialog_template.Get(),
+    TWindowHandle dialog(CreateDialogIndirectParamW(Application().Instance(), dialog_template.Get(),
                                                     DialogOwner(), &DialogProc,
                                                     reinterpret_cast<LPARAM>(this)));
     if (!dialog.Get()) return kind_.told_to_end_answer;
@@ -227,7 +211,7 @@ class TModalDialog {
 
   const TDialogKind& kind_;
   const std::wstring& text_;
-  ScopedFont font_;
+  TFontHandle font_;
   HWND dialog_ = nullptr;
   int answer_ = 0;
   bool ended_ = false;

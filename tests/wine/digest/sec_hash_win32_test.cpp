@@ -11,7 +11,7 @@
 #include "digest/digest_text.h"
 #include "digest/sec_hash.h"
 #include "tests/support/temp_folder.h"
-#include "win32/system/scoped_handle.h"
+#include "win32/system/handle_owners.h"
 
 namespace gs {
 namespace {
@@ -63,7 +63,7 @@ TEST_F(SecHashWin32Test, FileHeldOpenByAnotherHandle) {
   const auto file = folder_.WriteFile("in_use.txt", "abc");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedHandle other(CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+    TKernelHandle other(CreateFileW(file.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
     ASSERT_TRUE(other.Valid());
     EXPECT_EQ(DigestOrError(file), c.expected);
@@ -76,7 +76,7 @@ TEST_F(SecHashWin32Test, PathsLongerThan259Characters) {
   ASSERT_TRUE(std::filesystem::create_directories(L"\\\\?\\" + folder));
   const std::wstring name = folder + L"\\file.txt";
   {
-    ScopedHandle file(CreateFileW((L"\\\\?\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    TKernelHandle file(CreateFileW((L"\\\\?\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file.Valid());
     DWORD written = 0;
