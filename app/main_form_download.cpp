@@ -33,8 +33,6 @@ std::wstring TMainForm::LocalFileOf(const std::string& url) const {
 
 bool TMainForm::DownloadFile(const std::string& url, const TBodyCheck* check) {
   HttpCli1.URL = url;
-  HttpCli1.Proxy.clear();
-  HttpCli1.ProxyPort = "80";
   // A name that can't be written fails before anything has changed.
   const std::wstring local = LocalFileOf(url);
   EnsureFileCanBeCreated(local);

@@ -15,7 +15,68 @@ bool IsWellFormedShiftJis(std::string_view bytes) {
   return true;
 }
 
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperAscii(c);
+  return upper;
+}
+
+std::wstring UpperCase(std::wstring_view text) {
+  std::wstring upper(text);
+  for (wchar_t& c : upper) c = UpperAscii(c);
+  return upper;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view one, std::string_view other) {
+  if (one.size() != other.size()) return false;
+  for (size_t i = 0; i < one.size(); ++i) {
+    if (LowerAscii(one[i]) != LowerAscii(other[i])) return false;
+  }
+  return true;
+}
+
+std::optional<uint64_t> DecimalValue(std::string_view digits, uint64_t limit) {
+  if (digits.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (!IsAsciiDigit(c)) return std::nullopt;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (value > (limit - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 std::wstring DecimalText(int64_t value) { return std::to_wstring(value); }
+
+std::string HexText(const uint8_t* bytes, size_t size) {
+  std::string text;
+  text.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    text.push_back(LowerAscii(UpperHexDigit(bytes[i] >> 4)));
+    text.push_back(LowerAscii(UpperHexDigit(bytes[i] & 15)));
+  }
+  return text;
+}
+
+std::optional<std::vector<uint8_t>> BytesOfHexText(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.size() / 2);
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexDigitValue(text[i]);
+    const int low = HexDigitValue(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+  return bytes;
+}
 
 std::wstring Latin1ToWide(std::string_view bytes) {
   std::wstring wide;

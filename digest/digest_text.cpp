@@ -1,21 +1,19 @@
 #include "digest/digest_text.h"
 
-#include <cctype>
+#include "core/text.h"
 
 namespace gs {
 
 std::string WordHexText(uint32_t word) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, word >>= 4) text[i] = kDigits[word & 0xF];
+  for (int i = 7; i >= 0; --i, word >>= 4) text[i] = UpperHexDigit(word & 0xF);
   return text;
 }
 
 std::string DigestHexText(const TSecHashDigest& digest) {
   std::string text;
   for (uint32_t word : {digest.H0, digest.H1, digest.H2, digest.H3, digest.H4}) text += WordHexText(word);
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+  return LowerCase(text);
 }
 
 }  // namespace gs

@@ -1,16 +1,11 @@
 #include "httpcli/chunk_decoder.h"
 
+#include "core/text.h"
+#include "httpcli/failure_texts.h"
 #include "httpcli/http_limits.h"
 
 namespace gs {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 enum class TSizeParse { kOk, kBad, kTooLarge };
 
@@ -18,9 +13,9 @@ enum class TSizeParse { kOk, kBad, kTooLarge };
 TSizeParse ParseChunkSize(std::string_view line, uint64_t& size) {
   size = 0;
   size_t i = 0;
-  for (; i < line.size() && HexValue(line[i]) >= 0; ++i) {
+  for (; i < line.size() && HexDigitValue(line[i]) >= 0; ++i) {
     if (size > (UINT64_C(0x7FFFFFFFFFFFFFFF) >> 4)) return TSizeParse::kTooLarge;
-    size = (size << 4) | static_cast<uint64_t>(HexValue(line[i]));
+    size = (size << 4) | static_cast<uint64_t>(HexDigitValue(line[i]));
   }
   if (i == 0) return TSizeParse::kBad;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -49,7 +44,7 @@ TChunkEvent TChunkDecoder::Next(std::string_view& input) {
 
 TChunkEvent TChunkDecoder::ReadSizeLine(std::string_view& input) {
   const TLineResult result = line_.Take(input);
-  if (result == TLineResult::kTooLong) return Fail("chunk size line longer than 65536 bytes");
+  if (result == TLineResult::kTooLong) return Fail(TooLongText("chunk size line", kMaxHeaderLine));
   if (result == TLineResult::kNeedMore) return TChunkEvent::kNeedMore;
   switch (ParseChunkSize(line_.Line(), remaining_)) {
     case TSizeParse::kBad: return Fail("bad chunk size line");
@@ -79,10 +74,10 @@ TChunkEvent TChunkDecoder::ReadDataEnd(std::string_view& input) {
 
 TChunkEvent TChunkDecoder::ReadTrailer(std::string_view& input) {
   const TLineResult result = line_.Take(input);
-  if (result == TLineResult::kTooLong) return Fail("trailer line longer than 65536 bytes");
+  if (result == TLineResult::kTooLong) return Fail(TooLongText("trailer line", kMaxHeaderLine));
   if (result == TLineResult::kNeedMore) return TChunkEvent::kNeedMore;
   trailer_size_ += line_.RawSize();
-  if (trailer_size_ > kMaxHeaderBlock) return Fail("trailer longer than 1048576 bytes");
+  if (trailer_size_ > kMaxHeaderBlock) return Fail(TooLongText("trailer", kMaxHeaderBlock));
   if (!line_.Line().empty()) return TChunkEvent::kNeedMore;
   SetState(TChunkState::kDone);
   return TChunkEvent::kDone;

@@ -33,7 +33,6 @@ class TChunkDecoder {
   TChunkEvent Next(std::string_view& input);
 
   std::string_view Data() const { return data_; }
-  TChunkState State() const { return state_; }
   // True once the last chunk (size 0) has arrived.
   bool LastChunkSeen() const { return state_ == TChunkState::kTrailer || state_ == TChunkState::kDone; }
   const std::string& ErrorText() const { return error_; }

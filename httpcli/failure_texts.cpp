@@ -14,4 +14,8 @@ std::string WinSockFailureText(int error_code) {
 
 std::string CantConnectText(std::string_view detail) { return "can't connect: " + std::string(detail); }
 
+std::string TooLongText(std::string_view what, size_t limit) {
+  return std::string(what) + " longer than " + std::to_string(limit) + " bytes";
+}
+
 }  // namespace gs

@@ -2,6 +2,7 @@
 // codes. A caller shows them after the status code.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ std::string ProtocolNotImplementedText(std::string_view scheme);
 std::string WinSockFailureText(int error_code);
 // "can't connect: <detail>" for a lookup or connection that cannot even start.
 std::string CantConnectText(std::string_view detail);
+
+// "<what> longer than <limit> bytes" for a part of an answer over its limit
+// (http_limits.h).
+std::string TooLongText(std::string_view what, size_t limit);
 
 }  // namespace gs

@@ -1,19 +1,17 @@
 #include "httpcli/host_address.h"
 
+#include "core/text.h"
+
 namespace gs {
 namespace {
 
 // Decimal digits up to limit; no value for an empty text, another byte or a
 // larger number.
 std::optional<uint32_t> SmallDecimal(std::string_view text, uint32_t limit) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-  }
-  if (value > limit) return std::nullopt;
-  return value;
+  if (text.size() > 5) return std::nullopt;
+  const std::optional<uint64_t> value = DecimalValue(text, limit);
+  if (!value) return std::nullopt;
+  return static_cast<uint32_t>(*value);
 }
 
 }  // namespace

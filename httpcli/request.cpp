@@ -8,10 +8,9 @@ namespace {
 bool MayStandInRequestLine(unsigned char byte) { return byte > 0x20 && byte < 0x7F; }
 
 void AppendPercentEncoded(std::string& target, unsigned char byte) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   target.push_back('%');
-  target.push_back(kHexDigits[byte >> 4]);
-  target.push_back(kHexDigits[byte & 0x0F]);
+  target.push_back(UpperHexDigit(byte >> 4));
+  target.push_back(UpperHexDigit(byte & 0x0F));
 }
 
 }  // namespace

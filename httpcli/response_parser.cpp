@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+#include "httpcli/failure_texts.h"
+
 namespace gs {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -27,13 +22,13 @@ bool ParseStatusLine(std::string_view line, int& code, std::string& reason) {
   if (line.substr(0, 5) != "HTTP/") return false;
   size_t i = 5;
   const size_t major = i;
-  while (i < line.size() && IsDigit(line[i])) ++i;
+  while (i < line.size() && IsAsciiDigit(line[i])) ++i;
   if (i == major || i >= line.size() || line[i] != '.') return false;
   const size_t minor = ++i;
-  while (i < line.size() && IsDigit(line[i])) ++i;
+  while (i < line.size() && IsAsciiDigit(line[i])) ++i;
   if (i == minor || i >= line.size() || line[i] != ' ') return false;
   while (i < line.size() && line[i] == ' ') ++i;
-  if (i + 3 > line.size() || !IsDigit(line[i]) || !IsDigit(line[i + 1]) || !IsDigit(line[i + 2])) return false;
+  if (i + 3 > line.size() || !IsAsciiDigit(line[i]) || !IsAsciiDigit(line[i + 1]) || !IsAsciiDigit(line[i + 2])) return false;
   code = (line[i] - '0') * 100 + (line[i + 1] - '0') * 10 + (line[i + 2] - '0');
   i += 3;
   if (i == line.size()) {
@@ -47,15 +42,9 @@ bool ParseStatusLine(std::string_view line, int& code, std::string& reason) {
 
 // Digits only, and small enough for a signed 64-bit count.
 std::optional<int64_t> PlainDecimal(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  int64_t value = 0;
-  for (char c : text) {
-    if (!IsDigit(c)) return std::nullopt;
-    const int digit = c - '0';
-    if (value > (INT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  const std::optional<uint64_t> value = DecimalValue(text, INT64_MAX);
+  if (!value) return std::nullopt;
+  return static_cast<int64_t>(*value);
 }
 
 // Status codes whose answers never carry a body, whatever their header says.
@@ -87,11 +76,11 @@ TResponseEvent TResponseParser::Next(std::string_view& input) {
 TLineResult TResponseParser::TakeHeaderLine(std::string_view& input) {
   const TLineResult result = line_.Take(input);
   if (result == TLineResult::kTooLong) {
-    Fail("header line longer than 65536 bytes");
+    Fail(TooLongText("header line", kMaxHeaderLine));
   } else if (result == TLineResult::kLine) {
     header_size_ += line_.RawSize();
     if (header_size_ > kMaxHeaderBlock) {
-      Fail("header longer than 1048576 bytes");
+      Fail(TooLongText("header", kMaxHeaderBlock));
       return TLineResult::kTooLong;
     }
   }
@@ -155,7 +144,7 @@ bool TResponseParser::AddField(std::string_view line) {
 bool TResponseParser::DecideFraming() {
   std::optional<int64_t> length;
   for (const TField& field : fields_) {
-    if (!EqualsNoCase(field.name, "Content-Length")) continue;
+    if (!EqualsIgnoringAsciiCase(field.name, "Content-Length")) continue;
     const auto value = PlainDecimal(field.value);
     if (!value) return Refuse("Content-Length is not a plain decimal number");
     if (length && *length != *value) return Refuse("conflicting Content-Length values");
@@ -164,12 +153,12 @@ bool TResponseParser::DecideFraming() {
   bool coded = false;
   bool chunked = false;
   for (const TField& field : fields_) {
-    if (!EqualsNoCase(field.name, "Transfer-Encoding")) continue;
+    if (!EqualsIgnoringAsciiCase(field.name, "Transfer-Encoding")) continue;
     coded = true;
     // Only a last coding of "chunked" marks the body's end.
     std::string_view codings = field.value;
     const size_t comma = codings.rfind(',');
-    chunked = EqualsNoCase(TrimBlanks(comma == std::string_view::npos ? codings : codings.substr(comma + 1)), "chunked");
+    chunked = EqualsIgnoringAsciiCase(TrimBlanks(comma == std::string_view::npos ? codings : codings.substr(comma + 1)), "chunked");
   }
   if (NeverHasBody(status_code_)) {
     framing_ = TBodyFraming::kNone;
@@ -245,18 +234,18 @@ TCloseVerdict TResponseParser::ConnectionClosed() {
 
 std::optional<std::string_view> TResponseParser::FieldValue(std::string_view name) const {
   for (const TField& field : fields_) {
-    if (EqualsNoCase(field.name, name)) return field.value;
+    if (EqualsIgnoringAsciiCase(field.name, name)) return field.value;
   }
   return std::nullopt;
 }
 
 bool TResponseParser::FieldHasToken(std::string_view name, std::string_view token) const {
   for (const TField& field : fields_) {
-    if (!EqualsNoCase(field.name, name)) continue;
+    if (!EqualsIgnoringAsciiCase(field.name, name)) continue;
     std::string_view values = field.value;
     while (!values.empty()) {
       const size_t comma = std::min(values.find(','), values.size());
-      if (EqualsNoCase(TrimBlanks(values.substr(0, comma)), token)) return true;
+      if (EqualsIgnoringAsciiCase(TrimBlanks(values.substr(0, comma)), token)) return true;
       values.remove_prefix(std::min(comma + 1, values.size()));
     }
   }

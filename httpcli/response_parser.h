@@ -63,7 +63,6 @@ class TResponseParser {
   // The connection has closed: ends a body that runs until then.
   TCloseVerdict ConnectionClosed();
 
-  TResponseState State() const { return state_; }
   std::string_view Line() const { return line_.Line(); }
   int StatusCode() const { return status_code_; }
   const std::string& ReasonPhrase() const { return reason_phrase_; }

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace gs {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return LowerAscii(c); });
-  return lower;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && LowerAscii(text.substr(0, prefix.size())) == prefix;
+  return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -26,7 +20,7 @@ TUrlParts SplitUrl(std::string_view url) {
   // "host/go?to=http://x" it belongs to the query.
   const size_t separator = url.find("://");
   if (separator != std::string_view::npos && url.substr(0, separator).find_first_of("/?") == std::string_view::npos) {
-    parts.scheme = LowerAscii(url.substr(0, separator));
+    parts.scheme = LowerCase(url.substr(0, separator));
     url.remove_prefix(separator + 3);
   }
   const size_t path_start = std::min(url.find_first_of("/?"), url.size());
@@ -71,7 +65,7 @@ bool RelocationDowngrades(const TUrlParts& from, const TUrlParts& to) {
 }
 
 bool SameServer(const TUrlParts& one, const TUrlParts& other) {
-  return one.scheme == other.scheme && LowerAscii(one.host) == LowerAscii(other.host) && one.port == other.port;
+  return one.scheme == other.scheme && LowerCase(one.host) == LowerCase(other.host) && one.port == other.port;
 }
 
 }  // namespace gs

@@ -16,14 +16,6 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, end - first));
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& byte : upper) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  }
-  return upper;
-}
-
 void SplitAtFirst(std::string_view text, char separator, std::string& head, std::string& tail) {
   // Built aside first: text may view head or tail.
   const size_t at = text.find(separator);

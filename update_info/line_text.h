@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+// The command word's letter case is folded by UpperCase from here.
+#include "core/text.h"
+
 namespace gs {
 
 // The text without the control characters and blanks (bytes 0 to 32) at
 // either end.
 std::string Trim(std::string_view text);
 
-// The text with a to z turned into A to Z; every other byte stays as it is.
-std::string UpperCase(std::string_view text);
 
 // Divides text at its first separator: head gets the bytes before it, tail
 // every byte after it, further separators included; the separator itself is

@@ -10,7 +10,6 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 std::vector<std::wstring_view> Segments(std::wstring_view path) {
   std::vector<std::wstring_view> segments;
@@ -49,12 +48,8 @@ std::string UrlToFileName(std::string_view url) {
     if (byte == '/') byte = '\\';
   }
   size_t name_start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (IsShiftJisLeadByte(static_cast<unsigned char>(path[i]))) {
-      ++i;
-    } else if (path[i] == '\\' || path[i] == ':') {
-      name_start = i + 1;
-    }
+  for (size_t i = 0; i < path.size(); i += ShiftJisCharacterSize(path, i)) {
+    if (path[i] == '\\' || path[i] == ':') name_start = i + 1;
   }
   return path.substr(name_start < path.size() ? name_start : path.size());
 }
@@ -68,8 +63,7 @@ bool IsDeviceName(std::wstring_view name) {
   // The device is named by what stands before the first dot, blanks trimmed.
   std::wstring_view base = name.substr(0, std::min(name.find(L'.'), name.size()));
   while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
-  std::wstring upper;
-  for (wchar_t c : base) upper.push_back(UpperAscii(c));
+  const std::wstring upper = UpperCase(base);
   if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL" || upper == L"CONIN$" ||
       upper == L"CONOUT$") {
     return true;

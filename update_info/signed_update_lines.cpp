@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "signing/hex_text.h"
 #include "update_info/line_text.h"
 #include "update_info/local_names.h"
 #include "update_info/update_command.h"
@@ -43,13 +42,8 @@ std::string SumFileName(std::string_view file_name) {
 }
 
 std::optional<uint64_t> DecimalNumber(std::string_view digits) {
-  if (digits.empty() || digits.size() > 19) return std::nullopt;
-  uint64_t value = 0;
-  for (char digit : digits) {
-    if (digit < '0' || digit > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(digit - '0');  // 19 digits cannot overflow
-  }
-  return value;
+  if (digits.size() > 19) return std::nullopt;
+  return DecimalValue(digits, UINT64_MAX);
 }
 
 std::optional<TSignedUpdateLines> ReadSignedUpdateLines(const std::vector<std::string>& lines, TSignedLinesFault& fault) {

@@ -27,10 +27,8 @@ std::vector<std::string> SplitAtLineBreaks(std::string_view text) {
       ++i;
       if (byte == kCr && i < text.size() && text[i] == kLf) ++i;
       start = i;
-    } else if (IsShiftJisLeadByte(static_cast<unsigned char>(byte)) && i + 1 < text.size()) {
-      i += 2;
     } else {
-      ++i;
+      i += ShiftJisCharacterSize(text, i);
     }
   }
   pieces.emplace_back(text.substr(start));

@@ -8,7 +8,6 @@
 #include "core/text.h"
 #include "digest/file_digests.h"
 #include "digest/fingerprint.h"
-#include "signing/hex_text.h"
 #include "update_info/local_names.h"
 #include "update_info/update_script_lines.h"
 
@@ -46,12 +45,9 @@ std::string ShiftJis(const std::string& utf8, const std::string& what) {
 // A path segment that every game starter reads back as written.
 std::string UrlSegment(const std::string& utf8) {
   const std::string bytes = ShiftJis(utf8, "file name");
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  for (size_t i = 0; i < bytes.size(); i += ShiftJisCharacterSize(bytes, i)) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (IsShiftJisLeadByte(byte) && i + 1 < bytes.size()) {
-      ++i;
-      continue;
-    }
+    if (ShiftJisCharacterSize(bytes, i) == 2) continue;
     if (byte <= 32 || byte == 127 || std::string_view("\\:?#%").find(static_cast<char>(byte)) != std::string_view::npos) {
       throw EPublication("file name with a blank, control character or one of \\ : ? # %: " + utf8);
     }

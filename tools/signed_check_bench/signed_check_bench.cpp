@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/exceptions.h"
+#include "core/text.h"
 #include "digest/file_digests.h"
 #include "digest/fingerprint.h"
-#include "signing/hex_text.h"
 
 namespace {
 

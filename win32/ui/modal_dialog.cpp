@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "win32/system/handle_owners.h"
 #include "win32/ui/application.h"
 #include "win32/ui/dialog_template.h"
 #include "win32/ui/dpi.h"
 #include "win32/ui/font.h"
 #include "win32/ui/modal_loop.h"
-#include "win32/system/handle_owners.h"
 
 namespace gs {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "signing/hex_text.h"
+#include "core/text.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish_upinfo/update_information_writer.h"
 #include "update_info/local_names.h"

@@ -2,9 +2,9 @@
 // buffer's and the block's edges.
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "digest/digest_text.h"
 #include "digest/file_digests.h"
-#include "signing/hex_text.h"
 #include "tests/support/reference_sha1.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,7 +2,7 @@
 // rules as every other line.
 #include <gtest/gtest.h>
 
-#include "signing/hex_text.h"
+#include "core/text.h"
 #include "update_info/accepted_serial.h"
 #include "update_info/signed_update_lines.h"
 #include "update_info/update_script_lines.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/system/signature_check.h"
+#include "core/text.h"
 #include "signing/der_signature.h"
-#include "signing/hex_text.h"
 #include "signing/publisher_key.h"
 
 namespace gs {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/system/sha256.h"
+#include "core/text.h"
 #include "signing/der_signature.h"
-#include "signing/hex_text.h"
 #include "signing/publisher_key.h"
 
 namespace gs {
