@@ -13,12 +13,12 @@ set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$GS_ROOT"
 
-scripts/install_deps.sh
+scripts/setup/install_deps.sh
 demo_keys=$GS_ROOT/build/demo-keys
-scripts/make_publisher_key.sh "$demo_keys" demo_publisher
-scripts/build.sh win64 -DGS_UPDATE_BASE_URL=http://127.0.0.1:50080 -DGS_SERVICE_SITE_URL=http://127.0.0.1:50080/ \
+scripts/setup/make_publisher_key.sh "$demo_keys" demo_publisher
+scripts/setup/build.sh win64 -DGS_UPDATE_BASE_URL=http://127.0.0.1:50080 -DGS_SERVICE_SITE_URL=http://127.0.0.1:50080/ \
   -DGS_PUBLISHER_KEY="$demo_keys/demo_publisher_public.pem"
-source scripts/wine_env.sh
+source scripts/setup/wine_env.sh
 
 work_dir=$GS_ROOT/build/run
 rm -rf "$work_dir"
@@ -30,7 +30,7 @@ if [ -z "${GS_OWN_XVFB:-}" ]; then program_lang=${LANG:-ja_JP.UTF-8}; else progr
 
 server_log=$GS_ROOT/build/demo_server.log
 rm -f "$server_log"
-LANG=$program_lang LC_ALL=$program_lang /usr/bin/python3 -u scripts/demo_server.py --folder build/demo --key "$demo_keys/demo_publisher_private.pem" \
+LANG=$program_lang LC_ALL=$program_lang /usr/bin/python3 -u scripts/demo/demo_server.py --folder build/demo --key "$demo_keys/demo_publisher_private.pem" \
   > >(tee "$server_log") 2>&1 &
 server_pid=$!
 # Replaces the trap of wine_env.sh, so it does that one's work too.
@@ -48,5 +48,5 @@ if [ -z "${GS_OWN_XVFB:-}" ]; then
   LANG=$program_lang "$WINE" "Z:${work_dir//\//\\}\\game_starter.exe"
 else
   echo "no display: playing one demo run on a private Xvfb ($DISPLAY)"
-  /usr/bin/python3 scripts/drive_demo.py "$work_dir" build/artifacts/run.png
+  /usr/bin/python3 scripts/demo/drive_demo.py "$work_dir" build/artifacts/run.png
 fi

@@ -353,7 +353,7 @@ def screenshot(path, *windows):
 
 
 def run_demo(program, timeout=60.0):
-    """One whole run against the demo update server (scripts/demo_server.py),
+    """One whole run against the demo update server (scripts/demo/demo_server.py),
     answered as a player would: Yes, then OK on every box. Gives the boxes
     and the window of the demo game that the run started."""
     earlier = {w["hwnd"] for w in program.driver.top(DEMO_GAME_CLASS)}

@@ -9,7 +9,7 @@ import pytest
 
 import harness
 
-DEMO_SERVER = harness.ROOT / "scripts" / "demo_server.py"
+DEMO_SERVER = harness.ROOT / "scripts" / "demo" / "demo_server.py"
 
 
 @pytest.fixture(params=["unsigned", "signed"])

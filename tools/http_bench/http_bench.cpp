@@ -1,7 +1,7 @@
 // Measures the HTTP client: downloads a URL into a file as the updater's
 // DownloadFile does (THttpCli into a TReplacingFile, committed on success,
 // the received count formatted per block) and prints one line of figures,
-// for scripts/bench_download.sh.
+// for scripts/bench/bench_download.sh.
 //   http_bench <url> <output file> [abort after seconds]
 // Output: bytes=<n> seconds=<wall time of the get operation>
 //         cpu_seconds=<user+kernel time of the get operation>

@@ -1,6 +1,6 @@
 // signed_check_bench: times the check that signed mode makes of a local file
 // (size, SHA-1 for the fingerprint and SHA-256, from one read), as the game
-// starter does it, for scripts/bench_signed_check.sh. Prints
+// starter does it, for scripts/bench/bench_signed_check.sh. Prints
 //   <seconds>  <fingerprint>  <sha256>  <size>
 // for the fastest of RUNS reads (the first argument, default 1).
 #include <chrono>

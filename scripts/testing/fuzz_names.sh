@@ -2,9 +2,9 @@
 # Fuzzes the checks of names from the update information file with libFuzzer
 # (clang, natively) for a bounded time; the rule checked is written at the top
 # of tests/fuzz/name_checks_fuzzer.cpp. Not part of the test command.
-#   scripts/fuzz_names.sh [seconds]     (default 60)
+#   scripts/testing/fuzz_names.sh [seconds]     (default 60)
 set -euo pipefail
-GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$GS_ROOT"
 seconds=${1:-60}
 command -v clang++ >/dev/null || { echo "clang++ is needed (Debian: clang, libclang-rt-dev)" >&2; exit 2; }

@@ -5,7 +5,7 @@
 # Exports WINE, WINEPREFIX, WINEDEBUG, DISPLAY; starts Xvfb when needed and
 # stops it when the sourcing shell exits.
 
-GS_ROOT=${GS_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+GS_ROOT=${GS_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 WINE_BUILD_DIR=${WINE_BUILD_DIR:-$GS_ROOT/build/win64}
 export WINE=/usr/lib/wine/wine64
 export WINEPREFIX=${WINEPREFIX:-$WINE_BUILD_DIR/wineprefix}

@@ -6,12 +6,12 @@
 # times (default 3) and its fastest run counts. The program's time is taken
 # inside it, without Wine's start-up.
 set -euo pipefail
-GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$GS_ROOT"
 runs=${RUNS:-3}
 bench=${WINE_BUILD_DIR:-$GS_ROOT/build/win64}/tools/signed_check_bench/signed_check_bench.exe
-[ -f "$bench" ] || GS_BUILD_TARGETS=signed_check_bench scripts/build.sh win64
-source scripts/wine_env.sh
+[ -f "$bench" ] || GS_BUILD_TARGETS=signed_check_bench scripts/setup/build.sh win64
+source scripts/setup/wine_env.sh
 
 file=$(mktemp /dev/shm/gs_signed_check.XXXXXX)
 trap 'rm -f "$file"; /usr/lib/wine/wineserver -k 2>/dev/null; [ -z "${GS_XVFB_PID:-}" ] || kill $GS_XVFB_PID 2>/dev/null' EXIT

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every Windows test program of the x86_64 build under Wine.
 set -euo pipefail
-GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
-source "$GS_ROOT/scripts/wine_env.sh"
+GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+source "$GS_ROOT/scripts/setup/wine_env.sh"
 status=0
 shopt -s nullglob
 for test in "$WINE_BUILD_DIR"/tests/bin/*_test.exe; do

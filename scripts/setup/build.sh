@@ -3,7 +3,7 @@
 # to CMake's configure step (for example -DGS_UPDATE_BASE_URL=...).
 # GS_BUILD_DIR names another tree; GS_BUILD_TARGETS builds only those targets.
 set -euo pipefail
-GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 tree=$1
 shift
 case "$tree" in

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests that drive the Windows program under Wine.
 set -euo pipefail
-GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
-source "$GS_ROOT/scripts/wine_env.sh"
+GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+source "$GS_ROOT/scripts/setup/wine_env.sh"
 cd "$GS_ROOT/tests/wine"
 # Not exec: the shell must live on to run wine_env.sh's exit trap, which stops
 # the Wine processes and the Xvfb that it may have started.

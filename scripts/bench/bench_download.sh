@@ -7,9 +7,9 @@
 # a stalled transfer waits 10 s (goal: under 0.2 s).
 #   RUNS  downloads of each kind, the fastest counts (default 5)
 set -euo pipefail
-GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 RUNS=${RUNS:-5}
-source "$GS_ROOT/scripts/wine_env.sh"
+source "$GS_ROOT/scripts/setup/wine_env.sh"
 
 cmake -S "$GS_ROOT" -B "$WINE_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/mingw-x86_64.cmake" >/dev/null
 cmake --build "$WINE_BUILD_DIR" --target http_bench trust_root -j2 >/dev/null

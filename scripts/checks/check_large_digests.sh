@@ -10,14 +10,14 @@
 #   LARGE_DIR         where the files are made (default build/large; removed afterwards)
 set -euo pipefail
 
-GS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+GS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 NATIVE_BUILD_DIR=${NATIVE_BUILD_DIR:-$GS_ROOT/build/native}
 WINE_BUILD_DIR=${WINE_BUILD_DIR:-$GS_ROOT/build/win64}
 LARGE_DIR=${LARGE_DIR:-$GS_ROOT/build/large}
 native_tool=$NATIVE_BUILD_DIR/tools/sha1fp
 windows_tool=$WINE_BUILD_DIR/tools/sha1fp.exe
 
-source "$GS_ROOT/scripts/wine_env.sh"
+source "$GS_ROOT/scripts/setup/wine_env.sh"
 mkdir -p "$LARGE_DIR"
 trap 'rm -rf "$LARGE_DIR"; [ -n "${GS_XVFB_PID:-}" ] && kill $GS_XVFB_PID 2>/dev/null; true' EXIT
 

@@ -10,7 +10,7 @@
 #   BENCH_PORTABLE=1  also time the portable compression (sha1fp --portable)
 set -euo pipefail
 
-GS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+GS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 NATIVE_BUILD_DIR=${NATIVE_BUILD_DIR:-$GS_ROOT/build/native}
 WINE_BUILD_DIR=${WINE_BUILD_DIR:-$GS_ROOT/build/win64}
 BENCH_DIR=${BENCH_DIR:-$GS_ROOT/build/bench}
@@ -23,7 +23,7 @@ for tool in "$native_tool" "$windows_tool"; do
 done
 command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
 
-source "$GS_ROOT/scripts/wine_env.sh"
+source "$GS_ROOT/scripts/setup/wine_env.sh"
 # A wineserver that stays up between the runs, as it would on a desktop, so
 # that Wine's start-up is not timed over and over.
 /usr/lib/wine/wineserver -p 2>/dev/null || true  # one may be up already

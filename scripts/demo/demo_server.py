@@ -16,7 +16,7 @@ publisher makes it (Shift-JIS, CR LF, fingerprints, SUM and VER lines). With
 qzd/updates/1.0/upinfo.txt.sig, for a game starter built with the matching
 public key.
 
-    /usr/bin/python3 scripts/demo_server.py [--folder build/demo] [--port 50080] [--key private.pem]
+    /usr/bin/python3 scripts/demo/demo_server.py [--folder build/demo] [--port 50080] [--key private.pem]
 
 Prints "ready" on a line of its own once it listens; stops on Ctrl+C or
 SIGTERM.
@@ -34,7 +34,7 @@ import sys
 import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[1]
+ROOT = Path(__file__).resolve().parents[2]
 UPINFO = Path("qzd/updates/1.0/upinfo.txt")
 
 WELCOME = "デモ更新サーバへようこそ。ゲームのファイルを確かめて、新しいものがあれば取得します。"
