@@ -22,7 +22,7 @@ LAYERS = [
     ("digest", 2, "standard"),
     ("signing", 2, "standard"),
     ("httpcli", 2, "standard"),
-    ("update_info", 3, "standard"),
+    ("update_info", 2, "standard"),
     ("win32/sockets", 3, "win32"),
     ("win32/ui", 3, "win32"),
     ("app", 4, "win32"),
