@@ -1,6 +1,6 @@
 // The HTTP client component without its network layer: one get operation's
 // rules from the URL to the result, driven by what the network layer reports.
-// THttpCli (httpcli/winsock/http_cli.h) puts it on Windows sockets; the tests
+// THttpCli (win32/sockets/http_cli.h) puts it on Windows sockets; the tests
 // drive it with scripted bytes.
 #pragma once
 

@@ -11,7 +11,7 @@ command -v clang++ >/dev/null || { echo "clang++ is needed (Debian: clang, libcl
 out=build/fuzz
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  tests/fuzz/name_checks_fuzzer.cpp app/local_names.cpp core/text.cpp -o "$out/name_checks_fuzzer"
+  tests/fuzz/name_checks_fuzzer.cpp update_info/local_names.cpp core/text.cpp -o "$out/name_checks_fuzzer"
 # Seeds: names the checks must get right.
 printf 'bin\\game.exe' > "$out/corpus/subfolder"
 printf 'bin/\xf3/NUL ' > "$out/corpus/hidden_device"
