@@ -47,7 +47,7 @@ std::optional<uint64_t> DecimalValue(std::string_view digits, uint64_t limit) {
   for (char c : digits) {
     if (!IsAsciiDigit(c)) return std::nullopt;
     const auto digit = static_cast<uint64_t>(c - '0');
-    if (value > (limit - digit) / 10) return std::nullopt;
+    if (digit > limit || value > (limit - digit) / 10) return std::nullopt;
     value = value * 10 + digit;
   }
   return value;
