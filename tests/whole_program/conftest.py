@@ -37,6 +37,12 @@ def start_program(driver, tmp_path):
 
 
 @pytest.fixture
+def game(tmp_path):
+    """The work folder of the program under test."""
+    return tmp_path / "game"
+
+
+@pytest.fixture
 def server():
     """The scripted update server on the program's built-in base address."""
     from scripted_server import ScriptedServer

@@ -290,6 +290,11 @@ class GameStarter:
                 self.process.wait()
 
 
+def message_box(text):
+    """A message box of a message command, as the run shows it: (caption, text)."""
+    return (BOX_CAPTION, "メッセージ:\r\n" + text)
+
+
 # The date has no blank and no colon; the time is left out at midnight.
 STATUS_LINE = re.compile(r"^[^ :]+(?: \d{1,2}:\d{2}:\d{2})?:(.*)$", re.S)
 

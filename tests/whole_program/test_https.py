@@ -49,11 +49,6 @@ def other_servers(trusted_ca):
         scripted.stop()
 
 
-@pytest.fixture
-def game(tmp_path):
-    return tmp_path / "game"
-
-
 def body_of(size, seed):
     return bytes((i * 7 + seed) % 251 for i in range(size))
 

@@ -5,19 +5,10 @@ the bytes of the request target."""
 import pytest
 
 import harness
-from harness import install_recorder, recorded_starts
+from harness import install_recorder, message_box as box, recorded_starts
 from scripted_server import answer
 
 BAD_PORT = "通信失敗 : 404 can't connect: port is not a number from 1 to 65535"
-
-
-def box(text):
-    return (harness.BOX_CAPTION, "メッセージ:\r\n" + text)
-
-
-@pytest.fixture
-def game(tmp_path):
-    return tmp_path / "game"
 
 
 def report_text(boxes):

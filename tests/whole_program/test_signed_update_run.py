@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 import harness
-from harness import fingerprint, install_recorder, recorded_starts
+from harness import fingerprint, install_recorder, message_box as box, recorded_starts
 from scripted_server import UPINFO_PATH, answer
 
 SIGNATURE_PATH = UPINFO_PATH + ".sig"
@@ -23,10 +23,6 @@ UNVERIFIED_BOX = (harness.BOX_CAPTION, (
     f"最新情報を{harness.UPDATE_BASE}/にてご確認下さい。"))
 
 
-def box(text):
-    return (harness.BOX_CAPTION, "メッセージ:\r\n" + text)
-
-
 def sign(data, key, tmp_path):
     """The DER signature that `openssl dgst -sha256 -sign` makes."""
     message, signature = tmp_path / "to_sign.bin", tmp_path / "signature.der"
@@ -38,11 +34,6 @@ def sign(data, key, tmp_path):
 
 def sum_line(name, data):
     return f"SUM\t{name}\t{len(data)}\t{hashlib.sha256(data).hexdigest()}\r\n"
-
-
-@pytest.fixture
-def game(tmp_path):
-    return tmp_path / "game"
 
 
 @pytest.fixture(scope="session")

@@ -7,7 +7,7 @@ from pathlib import Path
 import pytest
 
 import harness
-from harness import NO, fingerprint, install_recorder, recorded_starts
+from harness import NO, fingerprint, install_recorder, message_box as box, recorded_starts
 from scripted_server import Hold, UPINFO_PATH, answer
 
 CANNOT_START = "実行できません。再度アップデートを行って下さい。: "
@@ -18,11 +18,6 @@ FETCH_FAILED_BOX = (harness.BOX_CAPTION, (
 ABORTED = "通信失敗 : 404 Connection aborted on request"
 
 
-def box(text):
-    """A message box of a message command, as the run shows it."""
-    return (harness.BOX_CAPTION, "メッセージ:\r\n" + text)
-
-
 def report(text):
     """The exception report, as the run shows it."""
     return (harness.BOX_CAPTION, text)
@@ -30,11 +25,6 @@ def report(text):
 
 def sjis(text):
     return text.encode("cp932")
-
-
-@pytest.fixture
-def game(tmp_path):
-    return tmp_path / "game"
 
 
 # --- Confirmation and the update information file itself -------------------
