@@ -19,8 +19,10 @@ constexpr char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<
 constexpr wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 // The text with A to Z turned into a to z.
 std::string LowerCase(std::string_view text);
-// The text with a to z turned into A to Z. Byte by byte: a Shift-JIS second
-// byte is never a letter of ASCII, so a double-byte character stays whole.
+// The text with a to z turned into A to Z. Byte by byte: the second byte of
+// a Shift-JIS character may be an ASCII letter and change too, so use these on
+// words that are compared with ASCII words only (command words, schemes, host
+// names).
 std::string UpperCase(std::string_view text);
 std::wstring UpperCase(std::wstring_view text);
 // Equal but for the letter case of A to Z.

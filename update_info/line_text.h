@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-// The command word's letter case is folded by UpperCase from here.
+// The command word's letter case is folded by UpperCase from here; a word
+// that holds Shift-JIS bytes never equals a command word either way.
 #include "core/text.h"
 
 namespace gs {

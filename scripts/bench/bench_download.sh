@@ -45,7 +45,7 @@ openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$wo
 printf 'subjectAltName=IP:127.0.0.1,DNS:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$work/tls/server.ext"
 openssl x509 -req -in "$work/tls/server.csr" -CA "$work/tls/ca.pem" -CAkey "$work/tls/ca.key" -CAcreateserial \
   -days 2 -extfile "$work/tls/server.ext" -out "$work/tls/server.pem" 2>/dev/null
-"$WINE" "$WINE_BUILD_DIR/tests/wine/trust_root.exe" "Z:$(echo "$work/tls/ca.pem" | tr / '\\')"
+"$WINE" "$WINE_BUILD_DIR/tests/whole_program/trust_root.exe" "Z:$(echo "$work/tls/ca.pem" | tr / '\\')"
 TLS_CIPHER=ECDHE-ECDSA-AES128-GCM-SHA256
 
 port=$(free_port)

@@ -14,7 +14,7 @@ environment (wine_env.sh) must be set.
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "wine"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "whole_program"))
 import harness  # noqa: E402
 
 

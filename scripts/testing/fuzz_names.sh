@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the checks of names from the update information file with libFuzzer
 # (clang, natively) for a bounded time; the rule checked is written at the top
-# of tests/fuzz/name_checks_fuzzer.cpp. Not part of the test command.
+# of tests/update_info/name_checks_fuzzer.cpp. Not part of the test command.
 #   scripts/testing/fuzz_names.sh [seconds]     (default 60)
 set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,7 +11,7 @@ command -v clang++ >/dev/null || { echo "clang++ is needed (Debian: clang, libcl
 out=build/fuzz
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  tests/fuzz/name_checks_fuzzer.cpp update_info/local_names.cpp core/text.cpp -o "$out/name_checks_fuzzer"
+  tests/update_info/name_checks_fuzzer.cpp update_info/local_names.cpp core/text.cpp -o "$out/name_checks_fuzzer"
 # Seeds: names the checks must get right.
 printf 'bin\\game.exe' > "$out/corpus/subfolder"
 printf 'bin/\xf3/NUL ' > "$out/corpus/hidden_device"

@@ -1,0 +1,153 @@
+// Checks of the main window and the application object that run inside a
+// Windows program under Wine. The Wine tests run this program in chosen
+// folders and locales and tell it what to expect through the environment:
+//   GS_EXPECTED_WORK_DIR  the work folder the program must find (UTF-8)
+//   GS_TEST_LOCALE        "ja" or "en-US": the shape of the status time stamp
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "app/main_form.h"
+#include "core/exceptions.h"
+#include "core/text.h"
+#include "tests/support/test_application.h"
+#include "tests/support/window_text.h"
+#include "win32/ui/application.h"
+
+namespace gs {
+namespace {
+
+std::wstring Utf8ToWide(const char* text) {
+  int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(length - 1, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+  return wide;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::InitializeTestApplication(); }
+  TMainForm form;
+};
+
+TEST_F(MainFormTest, WorkDirIsTheExecutablesFolder) {
+  const char* expected = std::getenv("GS_EXPECTED_WORK_DIR");
+  if (!expected) GTEST_SKIP() << "run by the Wine tests with GS_EXPECTED_WORK_DIR";
+  EXPECT_EQ(WideToUtf8(form.WorkDir()), WideToUtf8(Utf8ToWide(expected)));
+}
+
+TEST_F(MainFormTest, AddStatusWritesOneStampedLinePerCall) {
+  const char* locale = std::getenv("GS_TEST_LOCALE");
+  if (!locale) GTEST_SKIP() << "run by the Wine tests with GS_TEST_LOCALE";
+  // Date, then a blank and the time unless it is midnight exactly.
+  std::wregex stamp = std::string(locale) == "ja"
+                          ? std::wregex(LR"(\d{4}/\d{1,2}/\d{1,2}( \d{1,2}:\d{2}:\d{2})?)")
+                          : std::wregex(LR"(\d{1,2}/\d{1,2}/\d{4}( ([1-9]|1[0-2]):\d{2}:\d{2} (AM|PM))?)");
+  SYSTEMTIME before, after;
+  form.AddStatus(L"");
+  GetLocalTime(&before);
+  form.AddStatus(L"実行: first");
+  form.AddStatus(L"実行: second");
+  GetLocalTime(&after);
+  auto lines = Lines(test::TextOf(form.StsMemo.Handle()));
+  ASSERT_EQ(lines.size(), 3u);
+  std::wsmatch match;
+  std::vector<std::wstring> stamps;
+  const wchar_t* texts[] = {L"", L"実行: first", L"実行: second"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    size_t colon = lines[i].size() - std::wcslen(texts[i]) - 1;
+    ASSERT_EQ(lines[i].substr(colon), std::wstring(L":") + texts[i]) << WideToUtf8(lines[i]);
+    std::wstring stamp_text = lines[i].substr(0, colon);
+    EXPECT_TRUE(std::regex_match(stamp_text, match, stamp)) << WideToUtf8(stamp_text);
+    stamps.push_back(stamp_text);
+  }
+  // Calls within one second share the stamp; the lines keep the call order.
+  if (before.wSecond == after.wSecond && before.wMinute == after.wMinute) {
+    EXPECT_EQ(stamps[1], stamps[2]);
+  }
+}
+
+// Closes the first message box of this process that appears within a few
+// seconds and notes what it showed.
+struct BoxWatcher {
+  std::wstring caption, text;
+  HWND owner = nullptr;
+  bool has_icon = false;
+  std::atomic<bool> seen{false};
+  std::thread thread;
+
+  void Start() {
+    thread = std::thread([this] {
+      for (int i = 0; i < 100 && !seen; ++i) {
+        HWND box = FindWindowW(L"#32770", nullptr);
+        DWORD process = 0;
+        if (box) GetWindowThreadProcessId(box, &process);
+        if (box && process == GetCurrentProcessId() && IsWindowVisible(box)) {
+          caption = test::TextOf(box);
+          owner = GetWindow(box, GW_OWNER);
+          for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t name[32];
+            GetClassNameW(child, name, 32);
+            LONG style = GetWindowLongW(child, GWL_STYLE);
+            if (_wcsicmp(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) has_icon = true;
+            else if (_wcsicmp(name, L"Static") == 0 && GetWindowTextLengthW(child) > 0) text = test::TextOf(child);
+          }
+          seen = true;
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        Sleep(50);
+      }
+    });
+  }
+  void Join() { thread.join(); }
+};
+
+TEST_F(MainFormTest, ExceptionReportShowsAStopBoxWithTheTitle) {
+  BoxWatcher watcher;
+  watcher.Start();
+  Application().HandleException(Exception(L"Connection refused"));
+  watcher.Join();
+  ASSERT_TRUE(watcher.seen);
+  EXPECT_EQ(watcher.caption, L"ゲームスターター");
+  EXPECT_EQ(watcher.text, L"Connection refused.");
+  EXPECT_EQ(watcher.owner, Application().Handle());
+  EXPECT_TRUE(watcher.has_icon);
+}
+
+TEST_F(MainFormTest, ExceptionReportKeepsFileNotFoundAsItIs) {
+  BoxWatcher watcher;
+  watcher.Start();
+  Application().HandleException(Exception(L"File not found !"));
+  watcher.Join();
+  EXPECT_EQ(watcher.text, L"File not found !");
+}
+
+TEST_F(MainFormTest, ExceptionReportShowsNothingForAbort) {
+  BoxWatcher watcher;
+  watcher.Start();
+  Application().HandleException(EAbort());
+  Sleep(1500);
+  bool seen = watcher.seen;
+  watcher.seen = true;  // stop watching
+  watcher.Join();
+  EXPECT_FALSE(seen);
+}
+
+}  // namespace
+}  // namespace gs

@@ -1,0 +1,131 @@
+// The publishing tool's update information file, read back by the game
+// starter's own line rules, against sha1sum and sha256sum.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "core/text.h"
+#include "tests/support/reference_sha1.h"
+#include "tests/support/temp_folder.h"
+#include "tools/publish_upinfo/update_information_writer.h"
+#include "update_info/local_names.h"
+#include "update_info/signed_update_lines.h"
+#include "update_info/update_command.h"
+#include "update_info/update_script_lines.h"
+
+namespace gs {
+namespace {
+
+// The first word that a command prints for a file.
+std::string FirstWordOf(const std::string& command, const std::filesystem::path& file) {
+  const std::string line = command + " '" + file.string() + "'";
+  FILE* pipe = popen(line.c_str(), "r");
+  EXPECT_TRUE(pipe);
+  char buffer[256] = {};
+  const size_t read = pipe ? std::fread(buffer, 1, sizeof(buffer) - 1, pipe) : 0;
+  if (pipe) pclose(pipe);
+  const std::string output(buffer, read);
+  return output.substr(0, output.find(' '));
+}
+
+std::string FingerprintOfSha1Hex(std::string hex) {
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex.substr(0, 2) + hex.substr(9, 2) + hex.substr(16, 2) + hex.substr(25, 2) + hex.substr(32, 2);
+}
+
+
+TEST(UpdateInformationWriter, OutputReadsBackByTheProgramsRules) {
+  test::TempFolder folder;
+  const auto files = folder.Path() / "files";
+  folder.WriteFile("files/game.exe", test::RandomBytes(70000, 1));
+  folder.WriteFile(u8"files/ステージ.dat", test::RandomBytes(1000, 2));
+  folder.WriteFile("files/data/levels/level1.dat", "level one\r\n");
+  folder.WriteFile("files/empty.txt", "");
+
+  const std::string text = WriteUpdateInformation(
+      {files, "http://update.example.com/game/", "game.exe", reinterpret_cast<const char*>(u8"更新します"), 20261215});
+
+  // Shift-JIS "ステージ.dat" and "更新します".
+  const std::string stage = "\x83\x58\x83\x65\x81\x5b\x83\x57.dat";
+  const std::string message = "\x8d\x58\x90\x56\x82\xb5\x82\xdc\x82\xb7";
+  std::vector<TUpdateCommand> commands;
+  for (const std::string& line : UpdateScriptLines(text)) commands.push_back(ParseUpdateCommand(line));
+  ASSERT_EQ(commands.size(), 1u + 1u + 4u + 4u + 1u);
+  EXPECT_EQ(commands[0].kind, TCommandKind::Message);
+  EXPECT_EQ(commands[0].argument, message);
+  EXPECT_EQ(commands[1].word, "VER");
+  EXPECT_EQ(commands[1].argument, "20261215");
+  EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "CR LF line breaks";
+
+  TSignedLinesFault fault;
+  const auto signed_lines = ReadSignedUpdateLines(UpdateScriptLines(text), fault);
+  ASSERT_TRUE(signed_lines) << fault.subject;
+  EXPECT_EQ(signed_lines->serial, 20261215u);
+
+  const std::map<std::string, std::filesystem::path> expected = {
+      {"http://update.example.com/game/data/levels/level1.dat", files / "data/levels/level1.dat"},
+      {"http://update.example.com/game/empty.txt", files / "empty.txt"},
+      {"http://update.example.com/game/game.exe", files / "game.exe"},
+      {"http://update.example.com/game/" + stage, files / u8"ステージ.dat"},
+  };
+  std::map<std::string, std::filesystem::path> downloaded;
+  for (const TUpdateCommand& command : commands) {
+    if (command.kind != TCommandKind::Download) continue;
+    ASSERT_TRUE(expected.count(command.field)) << command.field;
+    const std::filesystem::path& file = expected.at(command.field);
+    downloaded[command.field] = file;
+    EXPECT_EQ(command.fingerprint, FingerprintOfSha1Hex(test::ReferenceSha1Hex(file))) << command.field;
+    const TExpectedContent* content = signed_lines->Find(UrlToFileName(command.field));
+    ASSERT_TRUE(content) << command.field;
+    EXPECT_EQ(content->size, std::filesystem::file_size(file));
+    EXPECT_EQ(HexText(content->sha256.data(), 32), FirstWordOf("sha256sum", file)) << command.field;
+  }
+  EXPECT_EQ(downloaded, expected);
+
+  const TUpdateCommand& start = commands.back();
+  EXPECT_EQ(start.kind, TCommandKind::Start);
+  EXPECT_EQ(start.field, "game.exe");
+  EXPECT_EQ(start.fingerprint, FingerprintOfSha1Hex(test::ReferenceSha1Hex(files / "game.exe")));
+}
+
+TEST(UpdateInformationWriter, StartsAProgramOfASubfolderUnderItsDownloadedName) {
+  test::TempFolder folder;
+  folder.WriteFile("files/bin/game.exe", "program");
+  const std::string text = WriteUpdateInformation({folder.Path() / "files", "http://h", "bin/game.exe", "", 1});
+  EXPECT_EQ(text.substr(text.rfind("OPN")), "OPN\tgame.exe\t" + FingerprintOfSha1Hex(test::ReferenceSha1Hex(
+                                                folder.Path() / "files/bin/game.exe")) + "\r\n");
+  EXPECT_EQ(text.find("MSG"), std::string::npos);
+}
+
+TEST(UpdateInformationWriter, RefusesWhatAGameStarterWouldReadOtherwise) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    std::string start;
+    std::string message;
+    uint64_t serial;
+  } cases[] = {
+      {"two files of one name", {"a/game.dat", "b/game.dat", "game.exe"}, "game.exe", "", 1},
+      {"start not among the files", {"game.dat"}, "game.exe", "", 1},
+      {"blank in a name", {"my game.exe"}, "my game.exe", "", 1},
+      {"percent in a name", {"a%20b.exe"}, "a%20b.exe", "", 1},
+      {"device name", {"con.txt", "game.exe"}, "game.exe", "", 1},
+      {"character outside code page 932", {reinterpret_cast<const char*>(u8"gamé€😀.exe")},
+       reinterpret_cast<const char*>(u8"gamé€😀.exe"), "", 1},
+      {"message of two lines", {"game.exe"}, "game.exe", "one\ntwo", 1},
+      {"serial 0", {"game.exe"}, "game.exe", "", 0},
+      {"no files", {}, "game.exe", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "files");
+    for (const std::string& name : c.files) folder.WriteFile(std::filesystem::path("files") / name, "x");
+    EXPECT_THROW(WriteUpdateInformation({folder.Path() / "files", "http://h", c.start, c.message, c.serial}),
+                 EPublication);
+  }
+}
+
+}  // namespace
+}  // namespace gs
