@@ -6,6 +6,7 @@
 #include <schannel.h>
 #include <wincrypt.h>
 
+#include "core/unique_handle.h"
 #include "httpcli/certificate_verdict.h"
 
 namespace gs {
@@ -16,19 +17,21 @@ namespace {
 // revoked (see CertificateVerdict).
 constexpr DWORD kRevocationWaitMs = 3000;
 
-struct TCertificate {
-  PCCERT_CONTEXT context = nullptr;
-  ~TCertificate() {
-    if (context) CertFreeCertificateContext(context);
-  }
+struct TCertificateTraits {
+  using Handle = PCCERT_CONTEXT;
+  static Handle Empty() { return nullptr; }
+  static bool Holds(Handle certificate) { return certificate != nullptr; }
+  static void Release(Handle certificate) { CertFreeCertificateContext(certificate); }
 };
+using TCertificate = TUniqueHandle<TCertificateTraits>;
 
-struct TChain {
-  PCCERT_CHAIN_CONTEXT context = nullptr;
-  ~TChain() {
-    if (context) CertFreeCertificateChain(context);
-  }
+struct TChainTraits {
+  using Handle = PCCERT_CHAIN_CONTEXT;
+  static Handle Empty() { return nullptr; }
+  static bool Holds(Handle chain) { return chain != nullptr; }
+  static void Release(Handle chain) { CertFreeCertificateChain(chain); }
 };
+using TChain = TUniqueHandle<TChainTraits>;
 
 std::wstring WideHost(const std::string& host) { return std::wstring(host.begin(), host.end()); }
 
@@ -42,28 +45,30 @@ bool BuildChain(PCCERT_CONTEXT certificate, DWORD flags, TChain& chain) {
   chain_para.RequestedUsage.Usage.cUsageIdentifier = 1;
   chain_para.RequestedUsage.Usage.rgpszUsageIdentifier = server_usage;
   chain_para.dwUrlRetrievalTimeout = kRevocationWaitMs;
-  return CertGetCertificateChain(nullptr,  // the system's chain engine and trusted roots
-                                 certificate,
-                                 nullptr,  // valid now
-                                 certificate->hCertStore,  // intermediates the server sent
-                                 &chain_para, flags,
-                                 nullptr,  // reserved
-                                 &chain.context) != FALSE;
+  PCCERT_CHAIN_CONTEXT built = nullptr;
+  const bool ok = CertGetCertificateChain(nullptr,  // the system's chain engine and trusted roots
+                                          certificate,
+                                          nullptr,  // valid now
+                                          certificate->hCertStore,  // intermediates the server sent
+                                          &chain_para, flags,
+                                          nullptr,  // reserved
+                                          &built) != FALSE;
+  chain.Reset(built);
+  return ok && chain.Valid();
 }
 
 }  // namespace
 
 std::string CheckServerCertificate(CtxtHandle* context, const std::string& host) {
-  TCertificate certificate;
-  if (QueryContextAttributesW(context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &certificate.context) != SEC_E_OK ||
-      !certificate.context) {
-    return "certificate is missing (the server sent none)";
-  }
+  PCCERT_CONTEXT received = nullptr;
+  const SECURITY_STATUS status = QueryContextAttributesW(context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &received);
+  TCertificate certificate(received);
+  if (status != SEC_E_OK || !certificate.Valid()) return "certificate is missing (the server sent none)";
   // Trust, validity, usage and name are judged on a chain built without
   // revocation: some systems (Wine) stop the policy check at revocation that
   // could not be checked, before they look at the name.
   TChain chain;
-  if (!BuildChain(certificate.context, 0, chain)) {
+  if (!BuildChain(certificate.Get(), 0, chain)) {
     return "certificate chain cannot be built (error " + std::to_string(GetLastError()) + ")";
   }
   const std::wstring server_name = WideHost(host);
@@ -77,18 +82,18 @@ std::string CheckServerCertificate(CtxtHandle* context, const std::string& host)
   policy_para.pvExtraPolicyPara = &ssl_para;
   CERT_CHAIN_POLICY_STATUS policy_status = {};
   policy_status.cbSize = sizeof(policy_status);
-  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.context, &policy_para, &policy_status)) {
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.Get(), &policy_para, &policy_status)) {
     return "certificate cannot be checked (error " + std::to_string(GetLastError()) + ")";
   }
-  uint32_t trust_errors = chain.context->TrustStatus.dwErrorStatus;
+  uint32_t trust_errors = chain.Get()->TrustStatus.dwErrorStatus;
   // Revocation on a chain of its own; what it finds besides revocation was
   // found above already.
   TChain revocation_chain;
   if (trust_errors == 0 && policy_status.dwError == 0 &&
-      BuildChain(certificate.context,
+      BuildChain(certificate.Get(),
                  CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT,
                  revocation_chain)) {
-    trust_errors |= revocation_chain.context->TrustStatus.dwErrorStatus &
+    trust_errors |= revocation_chain.Get()->TrustStatus.dwErrorStatus &
                     (CERT_TRUST_IS_REVOKED | CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
   }
   return CertificateVerdict(trust_errors, policy_status.dwError, host);

@@ -6,6 +6,7 @@
 #include <bcrypt.h>
 
 #include "core/exceptions.h"
+#include "core/unique_handle.h"
 
 namespace gs {
 namespace {
@@ -34,16 +35,20 @@ BCRYPT_HASH_HANDLE NewHash() {
   return hash;
 }
 
+struct THashTraits {
+  using Handle = BCRYPT_HASH_HANDLE;
+  static Handle Empty() { return nullptr; }
+  static bool Holds(Handle hash) { return hash != nullptr; }
+  static void Release(Handle hash) { BCryptDestroyHash(hash); }
+};
+
 }  // namespace
 
 struct TSha256::Context {
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  ~Context() {
-    if (hash) BCryptDestroyHash(hash);
-  }
+  TUniqueHandle<THashTraits> hash;
 };
 
-TSha256::TSha256() : context_(std::make_unique<Context>()) { context_->hash = NewHash(); }
+TSha256::TSha256() : context_(std::make_unique<Context>()) { context_->hash.Reset(NewHash()); }
 
 TSha256::~TSha256() = default;
 
@@ -51,7 +56,7 @@ void TSha256::Update(const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
     const ULONG piece = static_cast<ULONG>(size > 0x40000000 ? 0x40000000 : size);
-    if (BCryptHashData(context_->hash, const_cast<PUCHAR>(bytes), piece, 0) != 0) {
+    if (BCryptHashData(context_->hash.Get(), const_cast<PUCHAR>(bytes), piece, 0) != 0) {
       throw Exception(L"SHA-256 を計算できません");
     }
     bytes += piece;
@@ -61,12 +66,10 @@ void TSha256::Update(const void* data, size_t size) {
 
 TSha256Digest TSha256::Finish() {
   TSha256Digest digest{};
-  if (BCryptFinishHash(context_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0) != 0) {
+  if (BCryptFinishHash(context_->hash.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0) != 0) {
     throw Exception(L"SHA-256 を計算できません");
   }
-  BCryptDestroyHash(context_->hash);
-  context_->hash = nullptr;
-  context_->hash = NewHash();
+  context_->hash.Reset(NewHash());
   return digest;
 }
 
