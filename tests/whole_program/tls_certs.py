@@ -8,6 +8,7 @@ host: the host's trust store is not touched.
 
 import ssl
 import subprocess
+import tempfile
 import warnings
 from pathlib import Path
 
@@ -75,8 +76,16 @@ def trust_test_ca():
     """Adds the test CA to the ROOT store of the tests' Wine prefix (its
     registry), through the trust_root helper run under Wine."""
     _, ca_cert = _make_ca("test-ca")
-    subprocess.run([harness.WINE, str(TRUST_ROOT), harness.windows_path(ca_cert)], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # Its messages go to a file, not a pipe: when this is the session's first
+    # Wine process, the Wine server it starts inherits the descriptor and
+    # lives on, and reading a pipe to its end would wait for it.
+    with tempfile.TemporaryFile() as messages:
+        result = subprocess.run([harness.WINE, str(TRUST_ROOT), harness.windows_path(ca_cert)],
+                                stdout=subprocess.DEVNULL, stderr=messages)
+        if result.returncode != 0:
+            messages.seek(0)
+            raise RuntimeError(f"trust_root failed ({result.returncode}): "
+                               + messages.read().decode("utf-8", "replace"))
 
 
 def server_context(name="server", tls10_only=False):
