@@ -9,11 +9,21 @@
 //     static bool Holds(Handle handle);
 //     static void Release(Handle handle);
 //   };
+//
+// Handles that are pointers, empty when null, take the first three from
+// TNullHandleTraits<Pointer> and add Release alone.
 #pragma once
 
 #include <utility>
 
 namespace gs {
+
+template <typename Pointer>
+struct TNullHandleTraits {
+  using Handle = Pointer;
+  static Handle Empty() { return nullptr; }
+  static bool Holds(Handle handle) { return handle != nullptr; }
+};
 
 template <typename Traits>
 class TUniqueHandle {

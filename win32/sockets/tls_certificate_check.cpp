@@ -17,18 +17,12 @@ namespace {
 // revoked (see CertificateVerdict).
 constexpr DWORD kRevocationWaitMs = 3000;
 
-struct TCertificateTraits {
-  using Handle = PCCERT_CONTEXT;
-  static Handle Empty() { return nullptr; }
-  static bool Holds(Handle certificate) { return certificate != nullptr; }
+struct TCertificateTraits : TNullHandleTraits<PCCERT_CONTEXT> {
   static void Release(Handle certificate) { CertFreeCertificateContext(certificate); }
 };
 using TCertificate = TUniqueHandle<TCertificateTraits>;
 
-struct TChainTraits {
-  using Handle = PCCERT_CHAIN_CONTEXT;
-  static Handle Empty() { return nullptr; }
-  static bool Holds(Handle chain) { return chain != nullptr; }
+struct TChainTraits : TNullHandleTraits<PCCERT_CHAIN_CONTEXT> {
   static void Release(Handle chain) { CertFreeCertificateChain(chain); }
 };
 using TChain = TUniqueHandle<TChainTraits>;

@@ -18,18 +18,12 @@ struct TKernelHandleTraits {
 using TKernelHandle = TUniqueHandle<TKernelHandleTraits>;
 
 template <typename GdiHandle>
-struct TGdiObjectTraits {
-  using Handle = GdiHandle;
-  static Handle Empty() { return nullptr; }
-  static bool Holds(Handle handle) { return handle != nullptr; }
-  static void Release(Handle handle) { DeleteObject(handle); }
+struct TGdiObjectTraits : TNullHandleTraits<GdiHandle> {
+  static void Release(GdiHandle handle) { DeleteObject(handle); }
 };
 using TFontHandle = TUniqueHandle<TGdiObjectTraits<HFONT>>;
 
-struct TWindowTraits {
-  using Handle = HWND;
-  static Handle Empty() { return nullptr; }
-  static bool Holds(Handle handle) { return handle != nullptr; }
+struct TWindowTraits : TNullHandleTraits<HWND> {
   static void Release(Handle handle) { DestroyWindow(handle); }
 };
 using TWindowHandle = TUniqueHandle<TWindowTraits>;

@@ -35,10 +35,7 @@ BCRYPT_HASH_HANDLE NewHash() {
   return hash;
 }
 
-struct THashTraits {
-  using Handle = BCRYPT_HASH_HANDLE;
-  static Handle Empty() { return nullptr; }
-  static bool Holds(Handle hash) { return hash != nullptr; }
+struct THashTraits : TNullHandleTraits<BCRYPT_HASH_HANDLE> {
   static void Release(Handle hash) { BCryptDestroyHash(hash); }
 };
 

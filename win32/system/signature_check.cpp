@@ -14,18 +14,12 @@
 namespace gs {
 namespace {
 
-struct TAlgorithmTraits {
-  using Handle = BCRYPT_ALG_HANDLE;
-  static Handle Empty() { return nullptr; }
-  static bool Holds(Handle algorithm) { return algorithm != nullptr; }
+struct TAlgorithmTraits : TNullHandleTraits<BCRYPT_ALG_HANDLE> {
   static void Release(Handle algorithm) { BCryptCloseAlgorithmProvider(algorithm, 0); }
 };
 using TAlgorithm = TUniqueHandle<TAlgorithmTraits>;
 
-struct TKeyTraits {
-  using Handle = BCRYPT_KEY_HANDLE;
-  static Handle Empty() { return nullptr; }
-  static bool Holds(Handle key) { return key != nullptr; }
+struct TKeyTraits : TNullHandleTraits<BCRYPT_KEY_HANDLE> {
   static void Release(Handle key) { BCryptDestroyKey(key); }
 };
 using TKey = TUniqueHandle<TKeyTraits>;
