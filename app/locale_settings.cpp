@@ -18,8 +18,8 @@ bool LocaleFlag(LCTYPE item, bool fallback) {
 
 std::wstring UserShortDateFormat() { return LocaleText(LOCALE_SSHORTDATE, L"yyyy/MM/dd"); }
 
-LocaleTimeFormat UserTimeFormat() {
-  LocaleTimeFormat format;
+TLocaleTimeFormat UserTimeFormat() {
+  TLocaleTimeFormat format;
   format.time_separator = LocaleText(LOCALE_STIME, L":");
   format.hour_leading_zero = LocaleFlag(LOCALE_ITLZERO, true);
   format.twelve_hour = !LocaleFlag(LOCALE_ITIME, true);  // ITIME: 0 for 12 hours, 1 for 24

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "update_info/date_time_text.h"
+#include "core/date_time_text.h"
 
 namespace gs {
 
 // The short date picture of the user's locale, such as yyyy/MM/dd.
 std::wstring UserShortDateFormat();
-LocaleTimeFormat UserTimeFormat();
+TLocaleTimeFormat UserTimeFormat();
 
 // A date written with a date picture.
 std::wstring DateText(const SYSTEMTIME& time, const std::wstring& picture);

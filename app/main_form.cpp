@@ -2,14 +2,14 @@
 
 #include "app/application_message_loop.h"
 #include "app/locale_settings.h"
-#include "digest/fingerprint.h"
-#include "update_info/path_parts.h"
+#include "app/update_trust_of_build.h"
+#include "core/path_parts.h"
 #include "win32/ui/application.h"
 
 namespace gs {
 namespace {
 
-constexpr FormLayout kMainFormLayout{
+constexpr TFormLayout kMainFormLayout{
     261, 171,  // fixed position on the screen
     518, 155,  // client area
     L"ＭＳ ゴシック", 13, SHIFTJIS_CHARSET,
@@ -17,12 +17,14 @@ constexpr FormLayout kMainFormLayout{
 
 }  // namespace
 
-TMainForm::TMainForm() : HttpCli1(ApplicationMessageLoop()) {
+TMainForm::TMainForm() : HttpCli1(ApplicationMessageLoop()), FFiles(SecHash1) {
   HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
   HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };
   CreateHandle(kMainFormLayout);
   CreateControls();
   FormCreate();
+  const TRunServices services{*this, *this, FFiles, FStarter, FWorkDir};
+  FUpdateRun.emplace(services, UpdateTrustOfBuild(services), RunSettingsOfBuild());
 }
 
 void TMainForm::CreateControls() {
@@ -45,8 +47,8 @@ void TMainForm::FormCreate() {
   InfoLabel.SetCaption(L"");
   FWorkDir = FolderOfPath(Application().ExeName());
   SetCaption(L"「ヴェルクトラ」ゲームスターター Ver1.01");
-  short_date_format_ = UserShortDateFormat();
-  time_format_ = UserTimeFormat();
+  FShortDateFormat = UserShortDateFormat();
+  FTimeFormat = UserTimeFormat();
 }
 
 void TMainForm::AddStatus(const std::wstring& text) {
@@ -56,13 +58,11 @@ void TMainForm::AddStatus(const std::wstring& text) {
 std::wstring TMainForm::CurrentDateTimeText() const {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return DateTimeText(DateText(now, short_date_format_),
-                      TimeText(time_format_, now.wHour, now.wMinute, now.wSecond));
+  return DateTimeText(DateText(now, FShortDateFormat),
+                      TimeText(FTimeFormat, now.wHour, now.wMinute, now.wSecond));
 }
 
-std::string TMainForm::FileFingerprint(const std::wstring& path) {
-  return gs::FileFingerprint(SecHash1, std::filesystem::path(path));
-}
+std::string TMainForm::FileFingerprint(const std::wstring& path) { return FFiles.Fingerprint(path); }
 
 void TMainForm::CloseButtonClick() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/shell_starter.h"
+#include "app/work_folder_files.h"
+#include "core/date_time_text.h"
 #include "digest/sec_hash.h"
-#include "update_info/content_check_stream.h"
-#include "update_info/date_time_text.h"
-#include "update_info/signed_update_lines.h"
-#include "update_info/update_command.h"
+#include "run/file_fetcher.h"
+#include "run/update_run.h"
+#include "run/update_view.h"
 #include "win32/sockets/http_cli.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/form.h"
@@ -19,7 +21,8 @@
 
 namespace gs {
 
-class TMainForm : public TForm {
+// The window is the update run's view and fetcher; the run decides.
+class TMainForm : public TForm, private TUpdateView, private TFileFetcher {
  public:
   // Control IDs. The start button answers Enter and the abort button Escape,
   // which the dialog keys send as IDOK and IDCANCEL.
@@ -35,13 +38,14 @@ class TMainForm : public TForm {
   TMainForm();
 
   // Appends one line to the status log: the date-time text, ":", the text.
-  void AddStatus(const std::wstring& text);
+  void AddStatus(const std::wstring& text) override;
 
   // The folder of the program's executable, ending in a backslash.
   const std::wstring& WorkDir() const { return FWorkDir; }
 
   // Event handlers.
   void FormCreate();
+  // Runs the update run.
   void GetButtonClick();
   void CloseButtonClick();
   void AbortButtonClick();
@@ -55,29 +59,13 @@ class TMainForm : public TForm {
   // written, before anything has changed. With a check, a body that breaks
   // it is a failed transfer too.
   bool DownloadFile(const std::string& url, const TBodyCheck* check = nullptr);
-  // Fetches url unless its local file exists with the expected fingerprint;
-  // then only a status line says so.
+  // Fetches url unless its local file exists and is current; then only a
+  // status line says so.
   void DownloadIfChanged(const std::string& url, const std::string& fingerprint);
   // The 10-digit fingerprint of a file, under the hourglass cursor.
   std::string FileFingerprint(const std::wstring& path);
   // Interprets the lines of the update information file loaded for this run.
   void RunUpdateScript();
-
-  // Signed update information (a build with a publisher's key).
-  // Fetches the signature of the update information file just fetched to
-  // path from url, checks it and the file's serial, and loads the lines.
-  // False, with the reason in the status log and a box for the player, when
-  // the file is refused; nothing is loaded then.
-  bool LoadSignedScript(const std::wstring& path, const std::string& url);
-  // What the update information file's own download must be.
-  const TBodyCheck* UpdateInformationCheck() const;
-  // Whether an existing local file need not be fetched again: its fingerprint
-  // unsigned, its size and SHA-256 signed.
-  bool LocalFileIsCurrent(const std::wstring& local, const std::string& url, const std::string& fingerprint);
-  // Whether a start command's file may be started, by the same rule.
-  bool StartFileMatches(const std::wstring& path, const TUpdateCommand& command);
-  // What a download line's body must be: nothing unsigned, its SUM line signed.
-  std::optional<TBodyCheck> DownloadCheckOf(const std::string& url) const;
 
   TButton GetButton;
   TButton AbortButton;
@@ -97,21 +85,24 @@ class TMainForm : public TForm {
   void OnCommand(int id);
   int DefaultButtonId() const;
   std::wstring CurrentDateTimeText() const;
-  std::wstring LocalFileOf(const std::string& url) const;
-  void LoadScript(const std::wstring& path);
-  void ShowScript(std::vector<std::string> lines);
-  std::optional<uint64_t> ReadAcceptedSerial(const std::wstring& path);
-  void RecordAcceptedSerial(const std::wstring& path, uint64_t serial);
-  void RunMessageCommand(const TUpdateCommand& command);
-  void RunStartCommand(const TUpdateCommand& command);
+
+  // The update run's view: the status log, the hidden list of lines, the
+  // modal boxes.
+  bool Confirm(const std::wstring& text) override;
+  void ShowMessage(const std::wstring& text) override;
+  void ClearStatus() override;
+  void ShowScript(const std::vector<std::wstring>& lines) override;
+  // The update run's fetcher: one transfer through HttpCli1, with the buttons
+  // and the status label following it.
+  bool Fetch(const std::string& url, const std::wstring& local, const TBodyCheck* check) override;
 
   std::wstring FWorkDir;
-  // The lines of the update information file, as bytes; CmdMemo shows them.
-  std::vector<std::string> FCmdLines;
-  // The SUM and VER lines of the run's signed update information.
-  std::optional<TSignedUpdateLines> FSignedLines;
-  std::wstring short_date_format_;
-  LocaleTimeFormat time_format_;
+  std::wstring FShortDateFormat;
+  TLocaleTimeFormat FTimeFormat;
+  TWorkFolderFiles FFiles;
+  TShellStarter FStarter;
+  // Made once the work folder is known.
+  std::optional<TUpdateRun> FUpdateRun;
 };
 
 }  // namespace gs

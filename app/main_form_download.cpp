@@ -6,11 +6,9 @@
 
 #include "app/main_form.h"
 #include "core/exceptions.h"
+#include "core/system/shift_jis_text.h"
 #include "core/text.h"
-#include "update_info/local_names.h"
-#include "win32/system/file_exists.h"
 #include "win32/system/replacing_file.h"
-#include "win32/system/shift_jis.h"
 
 namespace gs {
 namespace {
@@ -21,20 +19,17 @@ std::wstring FailureText(int status_code, const std::wstring& reason) {
 
 }  // namespace
 
-std::wstring TMainForm::LocalFileOf(const std::string& url) const {
-  const std::string name = UrlToFileName(url);
-  const std::optional<std::wstring> checked = DecodeShiftJisName(name);
-  // Bytes the conversion would read otherwise than the checks, a device and
-  // a name of no file are never written; a device is never read either: that
-  // could hang.
-  if (!checked || IsReservedFileName(*checked)) throw EFCreateError(FWorkDir + DecodeShiftJis(name));
-  return FWorkDir + *checked;
+bool TMainForm::DownloadFile(const std::string& url, const TBodyCheck* check) {
+  return FUpdateRun->DownloadFile(url, check);
 }
 
-bool TMainForm::DownloadFile(const std::string& url, const TBodyCheck* check) {
+void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
+  FUpdateRun->DownloadIfChanged(url, fingerprint);
+}
+
+bool TMainForm::Fetch(const std::string& url, const std::wstring& local, const TBodyCheck* check) {
   HttpCli1.URL = url;
   // A name that can't be written fails before anything has changed.
-  const std::wstring local = LocalFileOf(url);
   EnsureFileCanBeCreated(local);
   TReplacingFile file(local);
   std::optional<TContentCheckStream> checked;
@@ -45,9 +40,9 @@ bool TMainForm::DownloadFile(const std::string& url, const TBodyCheck* check) {
   InfoLabel.SetCaption(L"受信中");
   // On every way out: buttons back, then the stream let go. The file object
   // itself goes last; unless committed it takes its temporary file along.
-  struct TransferEnd {
+  struct TTransferEnd {
     TMainForm& form;
-    ~TransferEnd() {
+    ~TTransferEnd() {
       form.GetButton.SetEnabled(true);
       form.AbortButton.SetEnabled(false);
       form.HttpCli1.RcvdStream = nullptr;
@@ -84,16 +79,6 @@ bool TMainForm::DownloadFile(const std::string& url, const TBodyCheck* check) {
   }
   InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
   return true;
-}
-
-void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
-  const std::wstring local = LocalFileOf(url);
-  if (!FileExists(local) || !LocalFileIsCurrent(local, url, fingerprint)) {
-    const std::optional<TBodyCheck> check = DownloadCheckOf(url);
-    DownloadFile(url, check ? &*check : nullptr);
-    return;
-  }
-  AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));
 }
 
 void TMainForm::HttpCli1HeaderData() { InfoLabel.SetCaption(InfoLabel.Caption() + L"."); }

@@ -22,15 +22,26 @@ void ShowScreenCursorWith(TCursorShower shower);
 
 // Sets the cursor for a scope and puts back the one it found, also when the
 // scope is left by an exception.
-class ScopedScreenCursor {
+class TScopedScreenCursor {
  public:
-  explicit ScopedScreenCursor(TCursor cursor) : saved_(ScreenCursor()) { SetScreenCursor(cursor); }
-  ~ScopedScreenCursor() { SetScreenCursor(saved_); }
-  ScopedScreenCursor(const ScopedScreenCursor&) = delete;
-  ScopedScreenCursor& operator=(const ScopedScreenCursor&) = delete;
+  explicit TScopedScreenCursor(TCursor cursor) : saved_(ScreenCursor()) { SetScreenCursor(cursor); }
+  ~TScopedScreenCursor() { SetScreenCursor(saved_); }
+  TScopedScreenCursor(const TScopedScreenCursor&) = delete;
+  TScopedScreenCursor& operator=(const TScopedScreenCursor&) = delete;
 
  private:
   TCursor saved_;
+};
+
+// Shows the hourglass for a scope and the default cursor after it, whatever
+// showed before and also when the scope is left by an exception: for a piece
+// of work after which nothing of the program is busy any more.
+class THourglassThenDefault {
+ public:
+  THourglassThenDefault() { SetScreenCursor(crHourGlass); }
+  ~THourglassThenDefault() { SetScreenCursor(crDefault); }
+  THourglassThenDefault(const THourglassThenDefault&) = delete;
+  THourglassThenDefault& operator=(const THourglassThenDefault&) = delete;
 };
 
 }  // namespace gs

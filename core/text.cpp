@@ -53,6 +53,11 @@ std::optional<uint64_t> DecimalValue(std::string_view digits, uint64_t limit) {
   return value;
 }
 
+std::optional<uint64_t> DecimalNumber(std::string_view digits) {
+  if (digits.size() > 19) return std::nullopt;
+  return DecimalValue(digits, UINT64_MAX);
+}
+
 std::wstring DecimalText(int64_t value) { return std::to_wstring(value); }
 
 std::string HexText(const uint8_t* bytes, size_t size) {

@@ -33,6 +33,8 @@ bool EqualsIgnoringAsciiCase(std::string_view one, std::string_view other);
 // The value of decimal digits: nullopt for an empty text, any byte but 0 to
 // 9, or a value above limit.
 std::optional<uint64_t> DecimalValue(std::string_view digits, uint64_t limit);
+// A decimal number of 1 to 19 digits that fits in 64 bits; nullopt otherwise.
+std::optional<uint64_t> DecimalNumber(std::string_view digits);
 // Decimal text of a number, with "-" in front when it is negative.
 std::wstring DecimalText(int64_t value);
 // The value of a hexadecimal digit of either letter case; -1 for any other byte.

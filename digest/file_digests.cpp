@@ -1,23 +1,26 @@
 #include "digest/file_digests.h"
 
-#include <condition_variable>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/screen_cursor.h"
+
 namespace gs {
 namespace {
 
-// SHA-256 on a thread of its own, fed copies of the pieces that the SHA-1
-// digest reads, so that both digests of one read take about the time of the
-// slower one. A few slots bound the memory: the reader waits for a free one.
-class TSha256Worker {
+// SHA-256 on a thread of its own, fed copies of the pieces that the file loop
+// reads, so that it runs beside the SHA-1 digest and both digests of one read
+// take about the time of the slower one. A few slots bound the memory: the
+// reader waits for a free one.
+class TSha256Worker final : public TDigestInput {
  public:
   TSha256Worker() : slots_(MakeSlots()), thread_([this] { Work(); }) {}
-  ~TSha256Worker() {
+  ~TSha256Worker() override {
     Stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -25,7 +28,8 @@ class TSha256Worker {
   TSha256Worker& operator=(const TSha256Worker&) = delete;
 
   // Copies the piece into the next slot, once it is free.
-  void Add(const uint8_t* data, size_t size) {
+  void Update(const void* message_bytes, size_t size) override {
+    const uint8_t* data = static_cast<const uint8_t*>(message_bytes);
     while (size > 0) {
       const size_t piece = std::min(size, TSecHash::kReadSize);
       Slot& slot = slots_[next_ % kSlotCount];
@@ -113,17 +117,31 @@ class TSha256Worker {
   std::thread thread_;  // last: starts once everything above is ready
 };
 
+// The message's length in bytes.
+class TByteCount final : public TDigestInput {
+ public:
+  void Update(const void*, size_t size) override { count_ += size; }
+  uint64_t Count() const { return count_; }
+
+ private:
+  uint64_t count_ = 0;
+};
+
 }  // namespace
 
 TFileDigests ReadFileDigests(TSecHash& sec_hash, const std::filesystem::path& path) {
-  TFileDigests digests;
   TSha256Worker sha256;
-  sec_hash.HashFile(path, digests.sha1, [&](const uint8_t* data, size_t size) {
-    sha256.Add(data, size);
-    digests.size += size;
-  });
-  digests.sha256 = sha256.Finish();
-  return digests;
+  TByteCount size;
+  sec_hash.InitContext();
+  // The worker first: it digests its copy of a piece while the SHA-1 digest
+  // works on the piece itself.
+  sec_hash.FeedFile(path, {&sha256, &sec_hash, &size});
+  return {size.Count(), sec_hash.Final(), sha256.Finish()};
+}
+
+TFileDigests FileDigests(TSecHash& sec_hash, const std::filesystem::path& path) {
+  THourglassThenDefault hourglass;
+  return ReadFileDigests(sec_hash, path);
 }
 
 }  // namespace gs

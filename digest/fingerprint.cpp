@@ -12,15 +12,6 @@ void AppendDigitPair(std::string& text, uint32_t word, int first_digit) {
   text.append(digits, first_digit - 1, 2);
 }
 
-// Sets the default cursor when the digest is over, however it ended.
-class DefaultCursorAfterwards {
- public:
-  DefaultCursorAfterwards() = default;
-  ~DefaultCursorAfterwards() { SetScreenCursor(crDefault); }
-  DefaultCursorAfterwards(const DefaultCursorAfterwards&) = delete;
-  DefaultCursorAfterwards& operator=(const DefaultCursorAfterwards&) = delete;
-};
-
 }  // namespace
 
 std::string FingerprintText(const TSecHashDigest& digest) {
@@ -37,8 +28,7 @@ std::string FingerprintText(const TSecHashDigest& digest) {
 std::string FileFingerprint(TSecHash& sec_hash, const std::filesystem::path& path) {
   TSecHashDigest digest{};
   {
-    SetScreenCursor(crHourGlass);
-    DefaultCursorAfterwards default_cursor;
+    THourglassThenDefault hourglass;
     sec_hash.HashFile(path, digest);
   }
   return FingerprintText(digest);

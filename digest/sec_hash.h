@@ -1,19 +1,21 @@
-// The SHA-1 digest (FIPS 180-1) of a whole file's content, the basis of the
-// fingerprints by which the update decides what to fetch and what may start.
+// The SHA-1 digest (FIPS 180-1), the basis of the fingerprints by which the
+// update decides what to fetch and what may start: of bytes as they come (a
+// download's, say) and of a whole file's content.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "core/exceptions.h"
+#include "digest/digest_input.h"
 
 namespace gs {
 
-// A file's SHA-1 digest as five numbers; the usual 20-byte digest is H0 to H4
-// written one after the other, each most significant byte first.
+// A message's SHA-1 digest as five numbers; the usual 20-byte digest is H0 to
+// H4 written one after the other, each most significant byte first.
 struct TSecHashDigest {
   uint32_t H0;
   uint32_t H1;
@@ -38,16 +40,26 @@ enum class TSecHashCompression {
   Portable,
 };
 
-// Digests files, one at a time. Keeps a read buffer for its whole life, so a
-// digest allocates nothing.
-class TSecHash {
+// The SHA-1 digest of one message at a time, taken in pieces of any size
+// (InitContext, Update, Final), and of files. Keeps a read buffer for its
+// whole life, so a file's digest allocates nothing.
+class TSecHash final : public TDigestInput {
  public:
   // Bytes asked for in one read: a multiple of the 64-byte block.
   static constexpr size_t kReadSize = size_t{1} << 20;
 
+  // Ready for a message, as after InitContext.
   explicit TSecHash(TSecHashCompression compression = TSecHashCompression::Fastest);
   TSecHash(const TSecHash&) = delete;
   TSecHash& operator=(const TSecHash&) = delete;
+
+  // Starts a new, empty message; what was added before is dropped.
+  void InitContext();
+  // Adds size bytes to the message; data may be null when size is 0.
+  void Update(const void* data, size_t size) override;
+  // The digest of every byte added since InitContext. The message goes on:
+  // later Update calls add to it as if Final had not been asked.
+  TSecHashDigest Final() const;
 
   // Stores the SHA-1 digest of the file's whole content in digest, under the
   // hourglass cursor; the cursor found on entry is put back on every exit. The
@@ -55,38 +67,32 @@ class TSecHash {
   // Raises ESecHashException when the file cannot be opened, EInOutError when
   // its size cannot be taken, a read fails or comes back short (the file
   // shrank) or closing fails; digest is left as it was then.
+  // Starts a new message: whatever was added before is dropped.
   void HashFile(const std::filesystem::path& path, TSecHashDigest& digest);
-  // The same, and hands each piece of the file to also as it is read, in
-  // file order, so that a second digest of the file needs no second read.
-  void HashFile(const std::filesystem::path& path, TSecHashDigest& digest,
-                const std::function<void(const uint8_t* data, size_t size)>& also);
+
+  // Reads the file's whole content once, in pieces of up to kReadSize bytes
+  // into this object's read buffer, and hands each piece, in file order, to
+  // every one of digests, in the order given (list a digest that runs on a
+  // thread of its own first, so that it works while the others do). Adds to
+  // the messages the digests hold: start them first (this object's own with
+  // InitContext). Cursor and exceptions as HashFile; on a failure the digests
+  // hold a part of the file.
+  void FeedFile(const std::filesystem::path& path, std::initializer_list<TDigestInput*> digests);
 
   // True when digests are compressed by the processor's SHA instructions.
   bool UsesShaInstructions() const { return FUseShaInstructions; }
 
  private:
-  // Sets the chaining values to the initial hash value and fills the round
-  // constants; touches nothing else.
-  void InitContext();
-  // One SHA-1 compression of FBlock into FHash.
-  void TransformBlock();
-  // Round t (0 to 79) on the working variables, f being the value of the
-  // round's logical function of B, C and D.
-  void RoundStep(int t, uint32_t f);
+  // The portable compression of one block (sec_hash.cpp), with the working
+  // variables and the schedule of that block.
+  class TBlockTransform;
 
-  // Compresses whole blocks straight from the read buffer.
-  void CompressBlocks(const uint8_t* blocks, size_t block_count);
-  // Compresses FBlock, the message's last block or one of its last two.
-  void CompressFBlock();
+  // Compresses block_count whole 64-byte blocks into the chaining values hash.
+  void CompressBlocks(uint32_t (&hash)[5], const uint8_t* blocks, size_t block_count) const;
 
-  // Index of each working variable in FWork.
-  enum : int { A, B, C, D, E };
-
-  uint32_t FWork[5] = {};         // working variables A to E of the block being compressed
-  uint32_t FHash[5] = {};         // chaining values H0 to H4; the digest after the last block
-  uint8_t FBlock[64] = {};        // the message block compressed next, padded in place
-  uint32_t FSchedule[80] = {};    // message schedule W0 to W79 of the block being compressed
-  uint32_t FRoundConst[80] = {};  // constant K of every round, so round t takes W and K at t
+  uint32_t FHash[5] = {};   // chaining values H0 to H4 after the message's whole blocks
+  uint8_t FBlock[64] = {};  // the message's bytes after its last whole block (FLength % 64 of them)
+  uint64_t FLength = 0;     // bytes in the message
 
   bool FUseShaInstructions;
   std::unique_ptr<uint8_t[]> FReadBuffer;  // kReadSize bytes, allocated with the component

@@ -57,7 +57,7 @@ void THttpCliCore::Request() {
     kept_alive_for_.reset();
     resend_when_closed_ = true;
     SetPhase(TTransferPhase::kReceiving);
-    SendRequest(BuildRequest(*this, target_));
+    connection_.Send(BuildRequest(*this, target_));
     return;
   }
   resend_when_closed_ = false;
@@ -67,12 +67,13 @@ void THttpCliCore::Request() {
     return;
   }
   // The port goes into the Host line as written: only a plain number may.
-  if (!PortNumber(target_.port)) {
+  const auto port = PortNumber(target_.port);
+  if (!port) {
     Fail(kClientFailureStatus, CantConnectText(kBadPortText));
     return;
   }
   SetPhase(TTransferPhase::kOpening);
-  OpenConnection(target_.host, target_.port, SchemeIsSecure(target_.scheme));
+  connection_.Open({target_.host, *port, SchemeIsSecure(target_.scheme), LocalAddr}, *this);
 }
 
 bool THttpCliCore::HostFound() {
@@ -99,7 +100,7 @@ void THttpCliCore::ConnectFailed(int error_code) {
 void THttpCliCore::Connected() {
   if (phase_ != TTransferPhase::kOpening) return;
   SetPhase(TTransferPhase::kReceiving);
-  SendRequest(BuildRequest(*this, target_));
+  connection_.Send(BuildRequest(*this, target_));
 }
 
 void THttpCliCore::Received(const char* data, size_t size) {
@@ -268,7 +269,7 @@ void THttpCliCore::EndIncomplete(std::wstring reason) {
 
 void THttpCliCore::DropConnection() {
   kept_alive_for_.reset();
-  CloseConnection();
+  connection_.Close();
 }
 
 }  // namespace gs

@@ -1,7 +1,8 @@
 // The HTTP client component without its network layer: one get operation's
-// rules from the URL to the result, driven by what the network layer reports.
-// THttpCli (win32/sockets/http_cli.h) puts it on Windows sockets; the tests
-// drive it with scripted bytes.
+// rules from the URL to the result, driven by what its connection reports.
+// The connection is the top of a chain of links (connection_link.h) that the
+// engine knows only as one link: THttpCli (win32/sockets/http_cli.h) puts it
+// on Windows sockets and TLS; the tests drive it with scripted bytes.
 #pragma once
 
 #include <cstdint>
@@ -10,36 +11,12 @@
 #include <string_view>
 
 #include "core/receive_stream.h"
+#include "httpcli/connection_link.h"
 #include "httpcli/http_settings.h"
 #include "httpcli/response_parser.h"
 #include "httpcli/url_parts.h"
 
 namespace gs {
-
-// What the network layer reports to the client about the connection the
-// client asked it to open. A report that does not fit the client's state (a
-// late one after an abort, say) is ignored or drops the connection.
-class TConnectionEvents {
- public:
-  virtual ~TConnectionEvents() = default;
-  // The host's address is known. False when the client will not connect
-  // after all (a scheme it cannot fetch); the network layer then stops.
-  virtual bool HostFound() = 0;
-  virtual void LookupFailed() = 0;
-  // The lookup or the connection could not even be started; detail says why.
-  virtual void CannotConnect(std::string_view detail) = 0;
-  // The connection attempt failed with this Windows Sockets error code.
-  virtual void ConnectFailed(int error_code) = 0;
-  virtual void Connected() = 0;
-  virtual void Received(const char* data, size_t size) = 0;
-  // The server closed the connection and every byte before it was reported.
-  virtual void Closed() = 0;
-  // The connection failed in a way that leaves the bytes reported so far
-  // unconfirmed, or never carried any: a secure connection whose set-up or
-  // server check failed, or that ended without the server's closing notice.
-  // reason says why, for the user.
-  virtual void Broken(std::string_view reason) = 0;
-};
 
 // One enum per state machine: the transfer of one get operation.
 enum class TTransferPhase {
@@ -51,6 +28,9 @@ enum class TTransferPhase {
 
 class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
  public:
+  THttpCliCore(const THttpCliCore&) = delete;
+  THttpCliCore& operator=(const THttpCliCore&) = delete;
+
   // Where the bodies go, at the stream's position. Set it before the get
   // operation and clear it afterwards; the client never frees it. Without a
   // stream the bodies are counted and reported only.
@@ -89,6 +69,11 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   TTransferPhase Phase() const { return phase_; }
 
  protected:
+  // connection: the top link of the chain the transfers go through, which
+  // reports to this engine. It is only kept here, so it may be a member of
+  // the derived class, yet to be constructed.
+  explicit THttpCliCore(TConnectionLink& connection) : connection_(connection) {}
+
   // Starts the transfer of URL.
   void StartGet();
   bool TransferEnded() const { return phase_ == TTransferPhase::kEnded; }
@@ -96,16 +81,7 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   // status code of 400 or more other than 401 and 407.
   void FinishGet();
 
-  // The network layer. OpenConnection looks the host up (a dotted IPv4
-  // address needs none) and connects, reporting through TConnectionEvents;
-  // it may report before it returns. A secure connection (for "https")
-  // reports Connected only once the server has proved to be host, and
-  // carries the request and the answer encrypted. CloseConnection drops the
-  // connection or the lookup in progress, if any, without a report.
-  virtual void OpenConnection(const std::string& host, const std::string& port, bool secure) = 0;
-  virtual void SendRequest(const std::string& request) = 0;
-  virtual void CloseConnection() = 0;
-
+  // What the connection reports.
   bool HostFound() override;
   void LookupFailed() override;
   void CannotConnect(std::string_view detail) override;
@@ -134,6 +110,7 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   void Guarded(Step&& step);
   void SetPhase(TTransferPhase phase) { phase_ = phase; }
 
+  TConnectionLink& connection_;
   TTransferPhase phase_ = TTransferPhase::kReady;
   TUrlParts target_;
   std::optional<TUrlParts> kept_alive_for_;  // the server of a connection kept alive

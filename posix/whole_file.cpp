@@ -42,7 +42,7 @@ constexpr size_t kReadBlockBytes = 64 * 1024;
 
 }  // namespace
 
-std::string ReadWholeFile(const std::filesystem::path& name) {
+std::optional<std::string> ReadWholeFileUpTo(const std::filesystem::path& name, uint64_t max_size) {
   TFileDescriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC));
   // A folder opens here but not on Windows: refuse it the same way.
   if (!file.Valid() || IsFolder(file.Get())) throw EFOpenError(NameForMessage(name));
@@ -55,8 +55,11 @@ std::string ReadWholeFile(const std::filesystem::path& name) {
       throw EInOutError(errno);
     }
     if (read_count == 0) return bytes;
+    if (static_cast<uint64_t>(read_count) > max_size - bytes.size()) return std::nullopt;
     bytes.append(block, static_cast<size_t>(read_count));
   }
 }
+
+std::string ReadWholeFile(const std::filesystem::path& name) { return *ReadWholeFileUpTo(name, UINT64_MAX); }
 
 }  // namespace gs

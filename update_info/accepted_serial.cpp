@@ -1,6 +1,6 @@
 #include "update_info/accepted_serial.h"
 
-#include "update_info/signed_update_lines.h"
+#include "core/text.h"
 
 namespace gs {
 namespace {

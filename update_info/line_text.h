@@ -17,6 +17,9 @@ namespace gs {
 std::string Trim(std::string_view text);
 
 
+// The separator of a line's command word and of its argument's fields.
+inline constexpr char kTab = '\t';
+
 // Divides text at its first separator: head gets the bytes before it, tail
 // every byte after it, further separators included; the separator itself is
 // dropped. Without a separator, head is the whole text and tail is empty.

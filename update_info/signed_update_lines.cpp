@@ -9,8 +9,6 @@
 namespace gs {
 namespace {
 
-constexpr char kTab = '\t';
-
 std::optional<TExpectedContent> ReadSumFields(const std::string& argument, std::string& name) {
   std::string rest, size_text, digest_text;
   SplitAtFirst(argument, kTab, name, rest);
@@ -39,11 +37,6 @@ std::string SumFileName(std::string_view file_name) {
   std::string name(file_name);
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
-}
-
-std::optional<uint64_t> DecimalNumber(std::string_view digits) {
-  if (digits.size() > 19) return std::nullopt;
-  return DecimalValue(digits, UINT64_MAX);
 }
 
 std::optional<TSignedUpdateLines> ReadSignedUpdateLines(const std::vector<std::string>& lines, TSignedLinesFault& fault) {

@@ -59,7 +59,4 @@ std::optional<TSignedUpdateLines> ReadSignedUpdateLines(const std::vector<std::s
 // The name by which SUM lines know a file of the work folder: "/" becomes "\".
 std::string SumFileName(std::string_view file_name);
 
-// A decimal number of 1 to 19 digits that fits in 64 bits; nullopt otherwise.
-std::optional<uint64_t> DecimalNumber(std::string_view digits);
-
 }  // namespace gs

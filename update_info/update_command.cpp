@@ -6,8 +6,6 @@ namespace gs {
 
 namespace {
 
-constexpr char kTab = '\t';
-
 TCommandKind KindOfWord(const std::string& word) {
   if (word == kMessageCommandWord) return TCommandKind::Message;
   if (word == kDownloadCommandWord) return TCommandKind::Download;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,9 @@ namespace gs {
 
 // The longest line the script is read with; the bytes after them are lost.
 inline constexpr size_t kMaxScriptLineBytes = 4096;
+
+// The update information holds a few lines per file; a larger answer is no such file.
+inline constexpr uint64_t kMaxUpdateInformationBytes = uint64_t{1} << 20;
 
 // The lines of the update information file, in file order, as the update run
 // reads them. The text ends at its first NUL byte. A line ends at CR LF, at a

@@ -1,7 +1,9 @@
 // Reading a whole file into memory, for files the program reads as a text.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace gs {
@@ -11,5 +13,10 @@ namespace gs {
 // as given when the file cannot be opened (a folder included), EInOutError
 // when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& name);
+
+// The same for a file that must be small: nullopt as soon as it turns out to
+// hold more than max_size bytes, so that a file that is no such file is never
+// taken into memory.
+std::optional<std::string> ReadWholeFileUpTo(const std::filesystem::path& name, uint64_t max_size);
 
 }  // namespace gs

@@ -3,25 +3,23 @@
 # build under Wine, beside `openssl dgst -sha1` and `sha1sum`, and prints each
 # one's time as a multiple of openssl's. Goals: native at most 1.1 times,
 # under Wine at most 1.3 times.
-#   NATIVE_BUILD_DIR  native build tree (default build/native)
-#   WINE_BUILD_DIR    x86_64 Windows build tree (default build/win64)
+# Installs what is missing and builds sha1fp in both trees first.
+#   NATIVE_BUILD_DIR  native build tree (default build/bench-native)
+#   WINE_BUILD_DIR    x86_64 Windows build tree (default build/bench-win64)
 #   BENCH_DIR         where the 1 GiB file is kept between runs (default build/bench)
 #   BENCH_RUNS        timed runs per program (default 5)
 #   BENCH_PORTABLE=1  also time the portable compression (sha1fp --portable)
 set -euo pipefail
 
 GS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-NATIVE_BUILD_DIR=${NATIVE_BUILD_DIR:-$GS_ROOT/build/native}
-WINE_BUILD_DIR=${WINE_BUILD_DIR:-$GS_ROOT/build/win64}
+source "$GS_ROOT/scripts/bench/bench_setup.sh"
 BENCH_DIR=${BENCH_DIR:-$GS_ROOT/build/bench}
 BENCH_RUNS=${BENCH_RUNS:-5}
 
+bench_build native sha1fp
+bench_build win64 sha1fp
 native_tool=$NATIVE_BUILD_DIR/tools/sha1fp
 windows_tool=$WINE_BUILD_DIR/tools/sha1fp.exe
-for tool in "$native_tool" "$windows_tool"; do
-  [ -x "$tool" ] || [ -f "$tool" ] || { echo "missing $tool: build it first" >&2; exit 1; }
-done
-command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
 
 source "$GS_ROOT/scripts/setup/wine_env.sh"
 # A wineserver that stays up between the runs, as it would on a desktop, so

@@ -5,14 +5,16 @@
 # throughput ratios (goal: 1.0 or better). Also prints the peak memory of a
 # 1 GiB download against a 1 MiB one, and the CPU time the client uses while
 # a stalled transfer waits 10 s (goal: under 0.2 s).
-#   RUNS  downloads of each kind, the fastest counts (default 5)
+# Installs what is missing and builds the client in a tree of its own first.
+#   RUNS            downloads of each kind, the fastest counts (default 5)
+#   WINE_BUILD_DIR  x86_64 Windows build tree (default build/bench-win64)
 set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 RUNS=${RUNS:-5}
+source "$GS_ROOT/scripts/bench/bench_setup.sh"
+bench_build win64 http_bench trust_root
 source "$GS_ROOT/scripts/setup/wine_env.sh"
 
-cmake -S "$GS_ROOT" -B "$WINE_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$GS_ROOT/cmake/mingw-x86_64.cmake" >/dev/null
-cmake --build "$WINE_BUILD_DIR" --target http_bench trust_root -j2 >/dev/null
 BENCH="$WINE_BUILD_DIR/tools/http_bench/http_bench.exe"
 
 work=$(mktemp -d /tmp/gs_bench.XXXXXX)

@@ -4,13 +4,16 @@
 # beside sha256sum on the same file, and prints the ratio (goal: 1.3 or less).
 # The file lies in /dev/shm, so both read from memory; each side runs RUNS
 # times (default 3) and its fastest run counts. The program's time is taken
-# inside it, without Wine's start-up.
+# inside it, without Wine's start-up. Installs what is missing and builds the
+# program in a tree of its own first.
+#   WINE_BUILD_DIR  x86_64 Windows build tree (default build/bench-win64)
 set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$GS_ROOT"
 runs=${RUNS:-3}
-bench=${WINE_BUILD_DIR:-$GS_ROOT/build/win64}/tools/signed_check_bench/signed_check_bench.exe
-[ -f "$bench" ] || GS_BUILD_TARGETS=signed_check_bench scripts/setup/build.sh win64
+source scripts/bench/bench_setup.sh
+bench_build win64 signed_check_bench
+bench=$WINE_BUILD_DIR/tools/signed_check_bench/signed_check_bench.exe
 source scripts/setup/wine_env.sh
 
 file=$(mktemp /dev/shm/gs_signed_check.XXXXXX)

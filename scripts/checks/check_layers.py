@@ -5,8 +5,10 @@ Each top-level folder (two levels under win32/) is one layer. A file may
 include headers of its own layer and of layers below it, never of a layer
 beside or above it; a layer's CMake targets link only targets of layers
 below. Portable layers include nothing of a system but the C++ standard
-library; the POSIX layer no Windows header. Prints every breach and exits
-with 1 when there is one.
+library, and reach the system only through core/system/: they include no
+header of a system's layer (posix/, win32/...), whatever its rank. The
+POSIX layer includes no Windows header. Prints every breach and exits with 1
+when there is one.
 """
 import pathlib
 import re
@@ -25,6 +27,7 @@ LAYERS = [
     ("update_info", 2, "standard"),
     ("win32/sockets", 3, "win32"),
     ("win32/ui", 3, "win32"),
+    ("run", 3, "standard"),  # the update run: beside the Win32 layers, so it cannot use them
     ("app", 4, "win32"),
     ("tools", 5, "win32"),
 ]
@@ -72,6 +75,9 @@ def include_breaches(root, path, layer):
                 yield f"{relative}: include of something that is no layer: {name}"
             elif target[0] != folder and target[1] >= rank:
                 yield f"{relative}: layer {folder} includes {name} of layer {target[0]}, which is not below it"
+            elif system == "standard" and target[2] != "standard":
+                yield (f"{relative}: portable layer {folder} includes {name} of the system layer {target[0]};"
+                       " a portable layer reaches the system only through core/system/")
             continue
         if system == "win32" or name in INTRINSICS.get(relative, set()):
             continue

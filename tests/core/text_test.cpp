@@ -66,6 +66,30 @@ TEST(DecimalValueTest, DigitsUpToTheLimit) {
   }
 }
 
+// Serials and sizes of the update information: at most 19 digits, so that
+// even a value that would fit in 64 bits is refused when written longer.
+TEST(DecimalNumberTest, OneToNineteenDigits) {
+  struct Case {
+    const char* name;
+    const char* digits;
+    std::optional<uint64_t> value;
+  } cases[] = {
+      {"zero", "0", 0},
+      {"a date", "20261215", 20261215},
+      {"19 nines", "9999999999999999999", 9999999999999999999u},
+      {"20 digits", "10000000000000000000", std::nullopt},
+      {"20 digits with a leading zero", "00000000000000000001", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"letter", "7a", std::nullopt},
+      {"minus", "-7", std::nullopt},
+      {"blank in front", " 7", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecimalNumber(c.digits), c.value);
+  }
+}
+
 // Letter case is folded for A to Z alone: other letters, and bytes of
 // Shift-JIS characters that are no ASCII letter, stay as they are.
 TEST(AsciiCaseTest, FoldsAToZOnly) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "digest/digest_text.h"
@@ -57,13 +58,15 @@ TEST_P(SecHashTest, UsesTheCompressionAskedFor) {
   EXPECT_EQ(sec_hash_.UsesShaInstructions(), GetParam() == TSecHashCompression::Fastest);
 }
 
-TEST_P(SecHashTest, KnownAnswers) {
-  struct Case {
-    const char* name;
-    std::string content;
-    const char* sha1;
-  };
-  const Case cases[] = {
+struct KnownAnswer {
+  std::string name;
+  std::string message;
+  const char* sha1;
+};
+
+// FIPS 180's example messages, and the empty one.
+std::vector<KnownAnswer> FipsKnownAnswers() {
+  return {
       {"empty message", "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
       {"abc", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
       {"448-bit message", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
@@ -74,9 +77,36 @@ TEST_P(SecHashTest, KnownAnswers) {
        "a49b2446a02c645bf419f995b67091253a04a259"},
       {"one million a", std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
   };
-  for (const Case& c : cases) {
+}
+
+// The bytes 0, 1, 2 ... in order, so that a byte out of place changes the
+// digest: sizes that leave 55 bytes (the length still fits behind them), 56
+// and 63 (it does not) in the last block, and whole blocks with none or one
+// byte after them.
+std::vector<KnownAnswer> BoundaryKnownAnswers() {
+  struct Size {
+    size_t size;
+    const char* sha1;
+  };
+  const Size sizes[] = {
+      {55, "8ae2d46729cfe68ff927af5eec9c7d1b66d65ac2"},  {56, "636e2ec698dac903498e648bd2f3af641d3c88cb"},
+      {63, "6d942da0c4392b123528f2905c713a3ce28364bd"},  {64, "c6138d514ffa2135bfce0ed0b8fac65669917ec7"},
+      {65, "69bd728ad6e13cd76ff19751fde427b00e395746"},  {119, "41c89d06001bab4ab78736b44efe7ce18ce6ae08"},
+      {120, "d3dbd653bd8597b7475321b60a36891278e6a04a"}, {128, "e6434bc401f98603d7eda504790c98c67385d535"},
+  };
+  std::vector<KnownAnswer> answers;
+  for (const Size& s : sizes) {
+    std::string message(s.size, '\0');
+    for (size_t i = 0; i < s.size; ++i) message[i] = static_cast<char>(i);
+    answers.push_back({"bytes 0 to " + std::to_string(s.size - 1), message, s.sha1});
+  }
+  return answers;
+}
+
+TEST_P(SecHashTest, KnownAnswers) {
+  for (const KnownAnswer& c : FipsKnownAnswers()) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(HexDigestOf(folder_.WriteFile("known.bin", c.content)), c.sha1);
+    EXPECT_EQ(HexDigestOf(folder_.WriteFile("known.bin", c.message)), c.sha1);
   }
 }
 
@@ -186,6 +216,86 @@ TEST_P(SecHashTest, HashFileShowsTheHourglassAndPutsBackTheCursorItFound) {
     EXPECT_EQ(CursorsSet(), (std::vector<TCursor>{crHourGlass, c.before}));
     EXPECT_EQ(ScreenCursor(), c.before);
   }
+}
+
+// Where a message is cut in two: everywhere for the short ones; for a long one
+// around its first and last blocks and in the middle, as cutting it
+// everywhere would take hours.
+std::vector<size_t> SplitOffsets(size_t size) {
+  std::vector<size_t> offsets;
+  if (size <= 1000) {
+    for (size_t offset = 0; offset <= size; ++offset) offsets.push_back(offset);
+    return offsets;
+  }
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{55}, size_t{56}, size_t{63}, size_t{64}, size_t{65}, size / 2,
+                        size - 65, size - 64, size - 63, size - 1, size}) {
+    offsets.push_back(offset);
+  }
+  return offsets;
+}
+
+// Bytes fed in pieces give the digest of the whole message, however the
+// message is cut.
+TEST_P(SecHashTest, MessagesFedInPieces) {
+  std::vector<KnownAnswer> answers = FipsKnownAnswers();
+  for (KnownAnswer& answer : BoundaryKnownAnswers()) answers.push_back(std::move(answer));
+  for (const KnownAnswer& c : answers) {
+    SCOPED_TRACE(c.name);
+    const std::string_view message = c.message;
+
+    sec_hash_.InitContext();
+    sec_hash_.Update(message.data(), message.size());
+    EXPECT_EQ(DigestHexText(sec_hash_.Final()), c.sha1) << "whole";
+
+    sec_hash_.InitContext();
+    for (const char& byte : message) sec_hash_.Update(&byte, 1);
+    EXPECT_EQ(DigestHexText(sec_hash_.Final()), c.sha1) << "byte by byte";
+
+    for (size_t offset : SplitOffsets(message.size())) {
+      sec_hash_.InitContext();
+      sec_hash_.Update(message.data(), offset);
+      sec_hash_.Update(message.data() + offset, message.size() - offset);
+      EXPECT_EQ(DigestHexText(sec_hash_.Final()), c.sha1) << "split at " << offset;
+    }
+  }
+}
+
+// Final is asked of a const object and leaves the message going on: the FIPS
+// message begins with "abc", whose digest is asked on the way.
+TEST_P(SecHashTest, FinalLeavesTheMessageGoingOn) {
+  const std::string message = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  const TSecHash& digest_so_far = sec_hash_;
+  EXPECT_EQ(DigestHexText(digest_so_far.Final()), "da39a3ee5e6b4b0d3255bfef95601890afd80709") << "new object";
+  sec_hash_.Update(nullptr, 0);
+  EXPECT_EQ(DigestHexText(digest_so_far.Final()), "da39a3ee5e6b4b0d3255bfef95601890afd80709") << "nothing added";
+  sec_hash_.Update(message.data(), 3);
+  EXPECT_EQ(DigestHexText(digest_so_far.Final()), "a9993e364706816aba3e25717850c26c9cd0d89d") << "abc";
+  EXPECT_EQ(DigestHexText(digest_so_far.Final()), "a9993e364706816aba3e25717850c26c9cd0d89d") << "abc again";
+  sec_hash_.Update(message.data() + 3, message.size() - 3);
+  EXPECT_EQ(DigestHexText(digest_so_far.Final()), "84983e441c3bd26ebaae4aa1f95129e5e54670f1") << "whole message";
+
+  // Asked after every byte, whatever the last block holds then.
+  for (const KnownAnswer& c : BoundaryKnownAnswers()) {
+    SCOPED_TRACE(c.name);
+    sec_hash_.InitContext();
+    for (const char& byte : c.message) {
+      sec_hash_.Update(&byte, 1);
+      digest_so_far.Final();
+    }
+    EXPECT_EQ(DigestHexText(digest_so_far.Final()), c.sha1);
+  }
+}
+
+// InitContext and HashFile drop what was added before.
+TEST_P(SecHashTest, NewMessagesStartEmpty) {
+  sec_hash_.Update("xyz", 3);
+  sec_hash_.InitContext();
+  sec_hash_.Update("abc", 3);
+  EXPECT_EQ(DigestHexText(sec_hash_.Final()), "a9993e364706816aba3e25717850c26c9cd0d89d") << "InitContext";
+
+  sec_hash_.Update("xyz", 3);
+  EXPECT_EQ(HexDigestOf(folder_.WriteFile("abc.txt", "abc")), "a9993e364706816aba3e25717850c26c9cd0d89d")
+      << "HashFile";
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -22,10 +24,11 @@ struct TAnswer {
   bool close = true;
 };
 
-// The client on a fake network: every host but a few is found at once, every
-// connection succeeds, and each request gets the next scripted answer in
-// pieces of piece_size bytes (0: whole).
-class TScriptedCli : public THttpCliCore {
+// The transport of a fake network: every host but a few is found at once,
+// every connection succeeds, and each request gets the next scripted answer
+// in pieces of piece_size bytes (0: whole). Its reports wait until Step()
+// hands them on, one at a time.
+class TScriptedNetwork : public TConnectionLink {
  public:
   std::deque<TAnswer> answers;
   size_t piece_size = 0;
@@ -33,6 +36,69 @@ class TScriptedCli : public THttpCliCore {
   std::vector<std::string> opens;  // "host:port" of each connection opened
   int closes = 0;                  // connections closed by the client
   bool open = false;
+
+  // Hands on the next report; false when none waits.
+  bool Step() {
+    if (pending_.empty()) return false;
+    auto step = std::move(pending_.front());
+    pending_.pop_front();
+    step();
+    return true;
+  }
+
+  void Open(const TConnectionTarget& target, TConnectionEvents& upper) override {
+    upper_ = &upper;
+    opens.push_back((target.secure ? "secure " : "") + target.host + ":" + std::to_string(target.port));
+    if (target.host == "unknown.invalid") {
+      pending_.push_back([this] { upper_->LookupFailed(); });
+    } else if (target.host == "refused") {
+      pending_.push_back([this] { upper_->ConnectFailed(10061); });
+    } else {
+      pending_.push_back([this] {
+        if (upper_->HostFound()) {
+          open = true;
+          upper_->Connected();
+        }
+      });
+    }
+  }
+
+  void Send(std::string_view request) override {
+    requests.emplace_back(request);
+    if (answers.empty()) return;  // the server never answers
+    TAnswer answer = answers.front();
+    answers.pop_front();
+    const size_t piece = piece_size == 0 ? answer.bytes.size() : piece_size;
+    for (size_t at = 0; at < answer.bytes.size(); at += piece) {
+      std::string bytes = answer.bytes.substr(at, piece);
+      pending_.push_back([this, bytes] {
+        if (open) upper_->Received(bytes.data(), bytes.size());
+      });
+    }
+    if (answer.close) {
+      pending_.push_back([this] {
+        if (open) upper_->Closed();
+      });
+    }
+  }
+
+  void Close() override {
+    if (open) ++closes;
+    open = false;
+    pending_.clear();
+  }
+
+ private:
+  TConnectionEvents* upper_ = nullptr;
+  std::deque<std::function<void()>> pending_;
+};
+
+// The client on the fake network.
+class TScriptedCli : public THttpCliCore {
+ public:
+  TScriptedCli() : THttpCliCore(network) {}
+
+  TScriptedNetwork network;
   TMemoryReceiveStream stream;
 
   void Start() {
@@ -42,10 +108,7 @@ class TScriptedCli : public THttpCliCore {
 
   // Runs the fake network until the transfer ends or nothing more happens.
   void RunNetwork() {
-    while (!TransferEnded() && !pending_.empty()) {
-      auto step = std::move(pending_.front());
-      pending_.pop_front();
-      step();
+    while (!TransferEnded() && network.Step()) {
     }
   }
 
@@ -70,55 +133,11 @@ class TScriptedCli : public THttpCliCore {
     return Finish();
   }
 
+  // What the network reports, for the tests that report themselves.
   using THttpCliCore::Broken;
   using THttpCliCore::Closed;
   using THttpCliCore::Received;
   using THttpCliCore::TransferEnded;
-
- protected:
-  void OpenConnection(const std::string& host, const std::string& port, bool secure) override {
-    opens.push_back((secure ? "secure " : "") + host + ":" + port);
-    if (host == "unknown.invalid") {
-      pending_.push_back([this] { LookupFailed(); });
-    } else if (host == "refused") {
-      pending_.push_back([this] { ConnectFailed(10061); });
-    } else {
-      pending_.push_back([this] {
-        if (HostFound()) {
-          open = true;
-          Connected();
-        }
-      });
-    }
-  }
-
-  void SendRequest(const std::string& request) override {
-    requests.push_back(request);
-    if (answers.empty()) return;  // the server never answers
-    TAnswer answer = answers.front();
-    answers.pop_front();
-    const size_t piece = piece_size == 0 ? answer.bytes.size() : piece_size;
-    for (size_t at = 0; at < answer.bytes.size(); at += piece) {
-      std::string bytes = answer.bytes.substr(at, piece);
-      pending_.push_back([this, bytes] {
-        if (open) Received(bytes.data(), bytes.size());
-      });
-    }
-    if (answer.close) {
-      pending_.push_back([this] {
-        if (open) Closed();
-      });
-    }
-  }
-
-  void CloseConnection() override {
-    if (open) ++closes;
-    open = false;
-    pending_.clear();
-  }
-
- private:
-  std::deque<std::function<void()>> pending_;
 };
 
 std::string Answer(const std::string& status, const std::string& headers, const std::string& body) {
@@ -141,22 +160,22 @@ TEST(HttpCliCore, StoresTheBodyAndSendsTheRequest) {
   for (size_t piece : kPieceSizes) {
     SCOPED_TRACE(piece);
     TScriptedCli cli;
-    cli.piece_size = piece;
+    cli.network.piece_size = piece;
     cli.URL = "http://update.example.jp/qzd/updates/1.0/upinfo.txt";
-    cli.answers.push_back({Answer("200 OK", "", "MSG,hello\r\n"), false});
+    cli.network.answers.push_back({Answer("200 OK", "", "MSG,hello\r\n"), false});
     EXPECT_EQ(cli.Get(), "returned");
     EXPECT_EQ(cli.StatusCode(), 200);
     EXPECT_EQ(cli.ReasonPhrase(), "OK");
     EXPECT_EQ(cli.stream.Bytes(), "MSG,hello\r\n");
     EXPECT_TRUE(cli.AnswerComplete());
-    ASSERT_EQ(cli.requests.size(), 1u);
-    EXPECT_EQ(cli.requests[0],
+    ASSERT_EQ(cli.network.requests.size(), 1u);
+    EXPECT_EQ(cli.network.requests[0],
               "GET /qzd/updates/1.0/upinfo.txt HTTP/1.0\r\n"
               "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
               "User-Agent: Mozilla/3.0123 (compatible)\r\n"
               "Host: update.example.jp\r\n\r\n");
-    EXPECT_EQ(cli.opens, std::vector<std::string>{"update.example.jp:80"});
-    EXPECT_EQ(cli.closes, 1) << "the connection is closed once the answer has ended";
+    EXPECT_EQ(cli.network.opens, std::vector<std::string>{"update.example.jp:80"});
+    EXPECT_EQ(cli.network.closes, 1) << "the connection is closed once the answer has ended";
   }
 }
 
@@ -181,7 +200,7 @@ TEST(HttpCliCore, RaisesForErrorAnswersButKeepsTheirBodies) {
     SCOPED_TRACE(c.name);
     TScriptedCli cli;
     cli.URL = "http://h/a";
-    cli.answers.push_back({c.answer});
+    cli.network.answers.push_back({c.answer});
     EXPECT_EQ(cli.Get(), c.result);
     EXPECT_EQ(cli.StatusCode(), c.status);
     EXPECT_EQ(cli.stream.Bytes(), c.body);
@@ -193,11 +212,11 @@ TEST(HttpCliCore, HandsTheBodyOnInCountedBlocks) {
   for (size_t piece : {size_t{0}, size_t{1}, size_t{5000}, size_t{100000}}) {
     SCOPED_TRACE(piece);
     TScriptedCli cli;
-    cli.piece_size = piece;
+    cli.network.piece_size = piece;
     cli.URL = "http://h/big";
     std::string body(20000, '\0');
     for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
-    cli.answers.push_back({Answer("200 OK", "", body)});
+    cli.network.answers.push_back({Answer("200 OK", "", body)});
     std::vector<int64_t> counts;
     size_t stored_before = 0;
     cli.OnDocData = [&](const char* buffer, int length) {
@@ -224,9 +243,9 @@ TEST(HttpCliCore, ReportsEveryHeaderLineButTheEmptyOne) {
   for (size_t piece : kPieceSizes) {
     SCOPED_TRACE(piece);
     TScriptedCli cli;
-    cli.piece_size = piece;
+    cli.network.piece_size = piece;
     cli.URL = "http://h/a";
-    cli.answers.push_back({"HTTP/1.1 200 OK\r\nServer: s\r\nDate: d\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok"});
+    cli.network.answers.push_back({"HTTP/1.1 200 OK\r\nServer: s\r\nDate: d\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok"});
     std::vector<std::string> lines;
     bool body_seen = false;
     cli.OnHeaderData = [&] {
@@ -243,7 +262,7 @@ TEST(HttpCliCore, ReportsEveryHeaderLineButTheEmptyOne) {
 TEST(HttpCliCore, AnEmptyBodyRaisesNoDocData) {
   TScriptedCli cli;
   cli.URL = "http://h/empty";
-  cli.answers.push_back({Answer("200 OK", "", "")});
+  cli.network.answers.push_back({Answer("200 OK", "", "")});
   int blocks = 0;
   cli.OnDocData = [&](const char*, int) { ++blocks; };
   EXPECT_EQ(cli.Get(), "returned");
@@ -256,10 +275,10 @@ TEST(HttpCliCore, FollowsARelocationAndKeepsOnlyTheLastBody) {
   for (size_t piece : kPieceSizes) {
     SCOPED_TRACE(piece);
     TScriptedCli cli;
-    cli.piece_size = piece;
+    cli.network.piece_size = piece;
     cli.URL = "http://h/dir/a.zip";
-    cli.answers.push_back({Answer("302 Found", "Location: b.zip\r\n", "moved to b")});
-    cli.answers.push_back({Answer("200 OK", "", "the real file")});
+    cli.network.answers.push_back({Answer("302 Found", "Location: b.zip\r\n", "moved to b")});
+    cli.network.answers.push_back({Answer("200 OK", "", "the real file")});
     std::vector<int64_t> counts;
     bool second_started = false;
     cli.OnDocData = [&](const char*, int length) {
@@ -276,8 +295,8 @@ TEST(HttpCliCore, FollowsARelocationAndKeepsOnlyTheLastBody) {
     EXPECT_TRUE(second_started);
     EXPECT_EQ(cli.StatusCode(), 200);
     EXPECT_EQ(cli.LocationChangeCurCount(), 2);
-    ASSERT_EQ(cli.requests.size(), 2u);
-    EXPECT_EQ(RequestLine(cli.requests[1]), "GET /dir/b.zip HTTP/1.0");
+    ASSERT_EQ(cli.network.requests.size(), 2u);
+    EXPECT_EQ(RequestLine(cli.network.requests[1]), "GET /dir/b.zip HTTP/1.0");
     EXPECT_EQ(cli.CurrentUrl().path, "/dir/b.zip");
   }
 }
@@ -286,8 +305,8 @@ TEST(HttpCliCore, CutsTheStreamBackToWhereTheRelocatedBodyBegan) {
   TScriptedCli cli;
   cli.stream.Write("kept", 4);
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("301 Moved", "Location: /b\r\n", "old")});
-  cli.answers.push_back({Answer("200 OK", "", "new")});
+  cli.network.answers.push_back({Answer("301 Moved", "Location: /b\r\n", "old")});
+  cli.network.answers.push_back({Answer("200 OK", "", "new")});
   EXPECT_EQ(cli.Get(), "returned");
   EXPECT_EQ(cli.stream.Bytes(), "keptnew");
 }
@@ -313,12 +332,12 @@ TEST(HttpCliCore, RefusesARelocationThatTakesTheCountPastTheLimit) {
     SCOPED_TRACE(c.name);
     TScriptedCli cli;
     cli.URL = "http://h/start";
-    for (int i = 0; i < 10; ++i) cli.answers.push_back({c.answer, c.close});
+    for (int i = 0; i < 10; ++i) cli.network.answers.push_back({c.answer, c.close});
     EXPECT_EQ(cli.Get(), "returned") << "a 3xx answer is no failure";
-    EXPECT_EQ(cli.requests.size(), static_cast<size_t>(c.followed + 1));
+    EXPECT_EQ(cli.network.requests.size(), static_cast<size_t>(c.followed + 1));
     EXPECT_EQ(cli.LocationChangeCurCount(), c.count);
     EXPECT_EQ(cli.StatusCode(), c.answer.find("303") != std::string::npos ? 303 : 302);
-    EXPECT_EQ(cli.opens.size(), c.connections);
+    EXPECT_EQ(cli.network.opens.size(), c.connections);
     EXPECT_EQ(cli.stream.Bytes(), c.answer.find("body") != std::string::npos ? "body" : "")
         << "the refused answer's body stays";
   }
@@ -328,24 +347,24 @@ TEST(HttpCliCore, FollowsNoRelocationWhenTold) {
   TScriptedCli cli;
   cli.FollowRelocation = false;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("302 Found", "Location: /b\r\n", "moved")});
+  cli.network.answers.push_back({Answer("302 Found", "Location: /b\r\n", "moved")});
   EXPECT_EQ(cli.Get(), "returned");
-  EXPECT_EQ(cli.requests.size(), 1u);
+  EXPECT_EQ(cli.network.requests.size(), 1u);
   EXPECT_EQ(cli.stream.Bytes(), "moved");
 }
 
 TEST(HttpCliCore, NamesThePortOfEachRequestInItsHostLine) {
   TScriptedCli cli;
   cli.URL = "http://h:8080/a";
-  cli.answers.push_back({Answer("302 Found", "Location: http://other:8081/b\r\n", "")});
-  cli.answers.push_back({Answer("302 Found", "Location: http://third/c\r\n", "")});
-  cli.answers.push_back({Answer("200 OK", "", "x")});
+  cli.network.answers.push_back({Answer("302 Found", "Location: http://other:8081/b\r\n", "")});
+  cli.network.answers.push_back({Answer("302 Found", "Location: http://third/c\r\n", "")});
+  cli.network.answers.push_back({Answer("200 OK", "", "x")});
   EXPECT_EQ(cli.Get(), "returned");
-  ASSERT_EQ(cli.requests.size(), 3u);
-  EXPECT_EQ(HostLine(cli.requests[0]), "Host: h:8080");
-  EXPECT_EQ(HostLine(cli.requests[1]), "Host: other:8081");
-  EXPECT_EQ(HostLine(cli.requests[2]), "Host: third");
-  EXPECT_EQ(cli.opens, (std::vector<std::string>{"h:8080", "other:8081", "third:80"}));
+  ASSERT_EQ(cli.network.requests.size(), 3u);
+  EXPECT_EQ(HostLine(cli.network.requests[0]), "Host: h:8080");
+  EXPECT_EQ(HostLine(cli.network.requests[1]), "Host: other:8081");
+  EXPECT_EQ(HostLine(cli.network.requests[2]), "Host: third");
+  EXPECT_EQ(cli.network.opens, (std::vector<std::string>{"h:8080", "other:8081", "third:80"}));
 }
 
 TEST(HttpCliCore, ARelocationToAPortThatIsNoNumberSendsNothingMore) {
@@ -354,12 +373,12 @@ TEST(HttpCliCore, ARelocationToAPortThatIsNoNumberSendsNothingMore) {
     TScriptedCli cli;
     cli.URL = "http://h/a";
     const std::string location = "Location: http://h:http" + std::string(3, '\0') + "/x\r\n";
-    cli.answers.push_back({Answer("302 Found", (keep_alive ? "Connection: keep-alive\r\n" : "") + location, ""),
+    cli.network.answers.push_back({Answer("302 Found", (keep_alive ? "Connection: keep-alive\r\n" : "") + location, ""),
                            !keep_alive});
-    cli.answers.push_back({Answer("200 OK", "", "never")});
+    cli.network.answers.push_back({Answer("200 OK", "", "never")});
     EXPECT_EQ(cli.Get(), "raised 404 " + kBadPort);
-    EXPECT_EQ(cli.requests.size(), 1u);
-    EXPECT_EQ(cli.opens.size(), 1u);
+    EXPECT_EQ(cli.network.requests.size(), 1u);
+    EXPECT_EQ(cli.network.opens.size(), 1u);
     EXPECT_EQ(cli.stream.Bytes(), "");
   }
 }
@@ -367,20 +386,20 @@ TEST(HttpCliCore, ARelocationToAPortThatIsNoNumberSendsNothingMore) {
 TEST(HttpCliCore, ReusesAConnectionKeptAliveForTheSameServer) {
   TScriptedCli cli;
   cli.URL = "http://h:8080/a";
-  cli.answers.push_back({Answer("200 OK", "Connection: Keep-Alive\r\n", "one"), false});
-  cli.answers.push_back({Answer("200 OK", "Proxy-Connection: keep-alive\r\n", "two"), false});
-  cli.answers.push_back({Answer("200 OK", "", "three")});
+  cli.network.answers.push_back({Answer("200 OK", "Connection: Keep-Alive\r\n", "one"), false});
+  cli.network.answers.push_back({Answer("200 OK", "Proxy-Connection: keep-alive\r\n", "two"), false});
+  cli.network.answers.push_back({Answer("200 OK", "", "three")});
   EXPECT_EQ(cli.Get(), "returned");
   cli.stream.Truncate(0);
   cli.URL = "http://H:8080/b";
   EXPECT_EQ(cli.Get(), "returned");
   EXPECT_EQ(cli.stream.Bytes(), "two");
-  EXPECT_EQ(cli.opens.size(), 1u) << "one connection, two requests";
-  EXPECT_EQ(cli.closes, 0);
+  EXPECT_EQ(cli.network.opens.size(), 1u) << "one connection, two requests";
+  EXPECT_EQ(cli.network.closes, 0);
   cli.URL = "http://h:8081/c";
   EXPECT_EQ(cli.Get(), "returned");
-  EXPECT_EQ(cli.opens.size(), 2u) << "another port needs another connection";
-  EXPECT_EQ(cli.closes, 2);
+  EXPECT_EQ(cli.network.opens.size(), 2u) << "another port needs another connection";
+  EXPECT_EQ(cli.network.closes, 2);
 }
 
 TEST(HttpCliCore, KeepsNoConnectionThatCannotBeTrusted) {
@@ -397,13 +416,13 @@ TEST(HttpCliCore, KeepsNoConnectionThatCannotBeTrusted) {
     SCOPED_TRACE(c.name);
     TScriptedCli cli;
     cli.URL = "http://h/a";
-    cli.answers.push_back(c.answer);
-    cli.answers.push_back({Answer("200 OK", "", "y")});
+    cli.network.answers.push_back(c.answer);
+    cli.network.answers.push_back({Answer("200 OK", "", "y")});
     EXPECT_EQ(cli.Get(), "returned");
-    EXPECT_FALSE(cli.open);
+    EXPECT_FALSE(cli.network.open);
     cli.URL = "http://h/b";
     EXPECT_EQ(cli.Get(), "returned");
-    EXPECT_EQ(cli.opens.size(), 2u);
+    EXPECT_EQ(cli.network.opens.size(), 2u);
   }
 }
 
@@ -412,17 +431,17 @@ TEST(HttpCliCore, DropsAKeptConnectionThatTheServerClosesOrTalksOn) {
     SCOPED_TRACE(talks);
     TScriptedCli cli;
     cli.URL = "http://h/a";
-    cli.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "x"), false});
-    cli.answers.push_back({Answer("200 OK", "", "y")});
+    cli.network.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "x"), false});
+    cli.network.answers.push_back({Answer("200 OK", "", "y")});
     cli.Get();
     if (talks) {
       cli.Received("HTTP", 4);
     } else {
       cli.Closed();
     }
-    EXPECT_FALSE(cli.open);
+    EXPECT_FALSE(cli.network.open);
     EXPECT_EQ(cli.Get(), "returned");
-    EXPECT_EQ(cli.opens.size(), 2u);
+    EXPECT_EQ(cli.network.opens.size(), 2u);
   }
 }
 
@@ -448,17 +467,17 @@ TEST(HttpCliCore, SendsTheRequestAgainWhenAKeptConnectionDiedWhileIdle) {
     SCOPED_TRACE(c.name);
     TScriptedCli cli;
     cli.URL = "http://h/a";
-    cli.answers.push_back(kept);
-    for (const TAnswer& answer : c.second_get) cli.answers.push_back(answer);
+    cli.network.answers.push_back(kept);
+    for (const TAnswer& answer : c.second_get) cli.network.answers.push_back(answer);
     ASSERT_EQ(cli.Get(), "returned");
     cli.stream.Truncate(0);
     cli.URL = "http://h/b";
     EXPECT_EQ(cli.Get(), "returned");
     EXPECT_EQ(cli.AnswerComplete(), c.complete) << WideToUtf8(cli.IncompleteReason());
     EXPECT_EQ(cli.stream.Bytes(), c.body);
-    ASSERT_EQ(cli.requests.size(), 1 + c.requests);
-    for (size_t i = 1; i < cli.requests.size(); ++i) EXPECT_EQ(RequestLine(cli.requests[i]), "GET /b HTTP/1.0");
-    EXPECT_EQ(cli.opens.size(), c.opens);
+    ASSERT_EQ(cli.network.requests.size(), 1 + c.requests);
+    for (size_t i = 1; i < cli.network.requests.size(); ++i) EXPECT_EQ(RequestLine(cli.network.requests[i]), "GET /b HTTP/1.0");
+    EXPECT_EQ(cli.network.opens.size(), c.opens);
     if (!c.complete) {
       EXPECT_EQ(cli.StatusCode(), 0) << "no status line came";
     }
@@ -468,28 +487,28 @@ TEST(HttpCliCore, SendsTheRequestAgainWhenAKeptConnectionDiedWhileIdle) {
 TEST(HttpCliCore, ANewConnectionThatClosesAtOnceIsNotTriedAgain) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({"", true});
-  cli.answers.push_back({Answer("200 OK", "", "never")});
+  cli.network.answers.push_back({"", true});
+  cli.network.answers.push_back({Answer("200 OK", "", "never")});
   EXPECT_EQ(cli.Get(), "returned");
   EXPECT_FALSE(cli.AnswerComplete());
   EXPECT_EQ(cli.IncompleteReason(), L"connection closed before the status line");
-  EXPECT_EQ(cli.requests.size(), 1u);
+  EXPECT_EQ(cli.network.requests.size(), 1u);
 }
 
 TEST(HttpCliCore, ARelocationOnAKeptConnectionThatDiedIsSentAgainAtTheSameCount) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("302 Found", "Connection: keep-alive\r\nLocation: /b\r\n", "moved"), false});
-  cli.answers.push_back({"", true});
-  cli.answers.push_back({Answer("200 OK", "", "the file")});
+  cli.network.answers.push_back({Answer("302 Found", "Connection: keep-alive\r\nLocation: /b\r\n", "moved"), false});
+  cli.network.answers.push_back({"", true});
+  cli.network.answers.push_back({Answer("200 OK", "", "the file")});
   EXPECT_EQ(cli.Get(), "returned");
   EXPECT_TRUE(cli.AnswerComplete());
   EXPECT_EQ(cli.stream.Bytes(), "the file");
   EXPECT_EQ(cli.LocationChangeCurCount(), 1) << "a relocation on a connection kept alive counts one";
-  ASSERT_EQ(cli.requests.size(), 3u);
-  EXPECT_EQ(RequestLine(cli.requests[1]), "GET /b HTTP/1.0");
-  EXPECT_EQ(RequestLine(cli.requests[2]), "GET /b HTTP/1.0");
-  EXPECT_EQ(cli.opens.size(), 2u);
+  ASSERT_EQ(cli.network.requests.size(), 3u);
+  EXPECT_EQ(RequestLine(cli.network.requests[1]), "GET /b HTTP/1.0");
+  EXPECT_EQ(RequestLine(cli.network.requests[2]), "GET /b HTTP/1.0");
+  EXPECT_EQ(cli.network.opens.size(), 2u);
 }
 
 struct FailureCase {
@@ -517,10 +536,10 @@ TEST(HttpCliCore, SetsItsOwnFailures) {
     SCOPED_TRACE(c.name);
     TScriptedCli cli;
     cli.URL = c.url;
-    cli.answers.push_back({Answer("200 OK", "", "never")});
+    cli.network.answers.push_back({Answer("200 OK", "", "never")});
     EXPECT_EQ(cli.Get(), c.result);
-    EXPECT_EQ(cli.opens.size(), c.opens);
-    EXPECT_TRUE(cli.requests.empty());
+    EXPECT_EQ(cli.network.opens.size(), c.opens);
+    EXPECT_TRUE(cli.network.requests.empty());
     EXPECT_FALSE(cli.AnswerComplete());
     EXPECT_EQ(cli.stream.Size(), 0);
   }
@@ -540,10 +559,10 @@ TEST(HttpCliCore, EndsHostileAnswersAsFailures) {
     SCOPED_TRACE(c.name);
     TScriptedCli cli;
     cli.URL = "http://h/a";
-    cli.answers.push_back({c.answer, false});
+    cli.network.answers.push_back({c.answer, false});
     EXPECT_EQ(cli.Get(), c.result);
     EXPECT_EQ(cli.stream.Bytes(), c.body);
-    EXPECT_FALSE(cli.open);
+    EXPECT_FALSE(cli.network.open);
   }
 }
 
@@ -570,9 +589,9 @@ TEST(HttpCliCore, TellsWhenTheConnectionClosedBeforeTheAnswerWasWhole) {
     SCOPED_TRACE(c.name);
     TScriptedCli cli;
     cli.URL = "http://h/a";
-    cli.answers.push_back({Answer("200 Fine", "", "")});
+    cli.network.answers.push_back({Answer("200 Fine", "", "")});
     ASSERT_EQ(cli.Get(), "returned");
-    cli.answers.push_back({c.answer, true});
+    cli.network.answers.push_back({c.answer, true});
     EXPECT_EQ(cli.Get(), "returned") << "a closed connection is no failure of the client's own";
     EXPECT_EQ(cli.StatusCode(), c.status) << "0 when no status line came";
     if (c.status == 0) {
@@ -587,7 +606,7 @@ TEST(HttpCliCore, TellsWhenTheConnectionClosedBeforeTheAnswerWasWhole) {
 TEST(HttpCliCore, ABodyThatRunsUntilTheCloseIsWhole) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({"HTTP/1.0 200 OK\r\n\r\nall of it", true});
+  cli.network.answers.push_back({"HTTP/1.0 200 OK\r\n\r\nall of it", true});
   EXPECT_EQ(cli.Get(), "returned");
   EXPECT_TRUE(cli.AnswerComplete());
   EXPECT_EQ(cli.IncompleteReason(), L"");
@@ -596,9 +615,9 @@ TEST(HttpCliCore, ABodyThatRunsUntilTheCloseIsWhole) {
 
 TEST(HttpCliCore, AbortDuringTheBodyKeepsWhatWasStored) {
   TScriptedCli cli;
-  cli.piece_size = 100;
+  cli.network.piece_size = 100;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("200 OK", "", std::string(1000, 'x')), false});
+  cli.network.answers.push_back({Answer("200 OK", "", std::string(1000, 'x')), false});
   int64_t count_at_abort = 0;
   cli.OnDocData = [&](const char*, int) {
     if (cli.RcvdCount() >= 300 && count_at_abort == 0) {
@@ -609,26 +628,26 @@ TEST(HttpCliCore, AbortDuringTheBodyKeepsWhatWasStored) {
   EXPECT_EQ(cli.Get(), "raised 404 Connection aborted on request");
   EXPECT_EQ(cli.stream.Size(), count_at_abort);
   EXPECT_LT(count_at_abort, 1000);
-  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.network.open);
   EXPECT_FALSE(cli.AnswerComplete());
 }
 
 TEST(HttpCliCore, AbortWhileTheHostIsLookedUpEndsTheTransfer) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("200 OK", "", "x")});
+  cli.network.answers.push_back({Answer("200 OK", "", "x")});
   cli.Start();
   ASSERT_EQ(cli.Phase(), TTransferPhase::kOpening);
   cli.Abort();
   cli.RunNetwork();
   EXPECT_EQ(cli.Finish(), "raised 404 Connection aborted on request");
-  EXPECT_TRUE(cli.requests.empty()) << "the lookup was cancelled";
+  EXPECT_TRUE(cli.network.requests.empty()) << "the lookup was cancelled";
 }
 
 TEST(HttpCliCore, HasNoTimeOutOfItsOwn) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false});
+  cli.network.answers.push_back({"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false});
   EXPECT_EQ(cli.Get(), "stalled");
   cli.Abort();
   EXPECT_EQ(cli.Finish(), "raised 404 Connection aborted on request");
@@ -638,11 +657,11 @@ TEST(HttpCliCore, HasNoTimeOutOfItsOwn) {
 TEST(HttpCliCore, AbortOutsideATransferDropsTheConnectionAndSaysOK) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("404 Not Found", "Connection: keep-alive\r\n", "x"), false});
+  cli.network.answers.push_back({Answer("404 Not Found", "Connection: keep-alive\r\n", "x"), false});
   EXPECT_EQ(cli.Get(), "raised 404 Not Found");
-  ASSERT_TRUE(cli.open);
+  ASSERT_TRUE(cli.network.open);
   cli.Abort();
-  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.network.open);
   EXPECT_EQ(cli.StatusCode(), 200);
   EXPECT_EQ(cli.ReasonPhrase(), "OK");
 }
@@ -650,12 +669,12 @@ TEST(HttpCliCore, AbortOutsideATransferDropsTheConnectionAndSaysOK) {
 TEST(HttpCliCore, AbortInThePassInWhichTheTransferEndedKeepsItsResult) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("404 Not Found", "Connection: keep-alive\r\n", "page"), false});
+  cli.network.answers.push_back({Answer("404 Not Found", "Connection: keep-alive\r\n", "page"), false});
   cli.Start();
   cli.RunNetwork();
   ASSERT_TRUE(cli.TransferEnded());
   cli.Abort();
-  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.network.open);
   EXPECT_EQ(cli.Finish(), "raised 404 Not Found") << "a failed answer never turns into 200 OK";
   EXPECT_EQ(cli.stream.Bytes(), "page");
 }
@@ -671,13 +690,13 @@ TEST(HttpCliCore, AFailingStreamDropsTheConnection) {
     void Truncate(int64_t to) override { size = to; }
   } disk;
   TScriptedCli cli;
-  cli.piece_size = 4;
+  cli.network.piece_size = 4;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("200 OK", "", std::string(100, 'x')), false});
+  cli.network.answers.push_back({Answer("200 OK", "", std::string(100, 'x')), false});
   cli.RcvdStream = &disk;
   EXPECT_EQ(cli.Get(), "returned");
   EXPECT_EQ(disk.size, 8);
-  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.network.open);
   EXPECT_FALSE(cli.AnswerComplete());
   EXPECT_EQ(cli.IncompleteReason(), InOutErrorMessage(101));
 }
@@ -685,10 +704,10 @@ TEST(HttpCliCore, AFailingStreamDropsTheConnection) {
 TEST(HttpCliCore, AFailingHandlerDropsTheConnection) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("200 OK", "", "abc"), false});
+  cli.network.answers.push_back({Answer("200 OK", "", "abc"), false});
   cli.OnHeaderData = [] { throw std::runtime_error("handler failed"); };
   EXPECT_EQ(cli.Get(), "returned");
-  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.network.open);
   EXPECT_FALSE(cli.AnswerComplete());
   EXPECT_EQ(cli.IncompleteReason(), L"handler failed");
 }
@@ -696,44 +715,44 @@ TEST(HttpCliCore, AFailingHandlerDropsTheConnection) {
 TEST(HttpCliCore, ALineBreakInTheUrlIsPercentEncoded) {
   TScriptedCli cli;
   cli.URL = "http://h/a.zip\r\nX-Injected: 1\r\n\r\nGET /other";
-  cli.answers.push_back({Answer("200 OK", "", "")});
+  cli.network.answers.push_back({Answer("200 OK", "", "")});
   EXPECT_EQ(cli.Get(), "returned");
-  ASSERT_EQ(cli.requests.size(), 1u);
-  EXPECT_EQ(RequestLine(cli.requests[0]), "GET /a.zip%0D%0AX-Injected:%201%0D%0A%0D%0AGET%20/other HTTP/1.0");
-  EXPECT_EQ(cli.requests[0].find("\r\nX-Injected"), std::string::npos);
+  ASSERT_EQ(cli.network.requests.size(), 1u);
+  EXPECT_EQ(RequestLine(cli.network.requests[0]), "GET /a.zip%0D%0AX-Injected:%201%0D%0A%0D%0AGET%20/other HTTP/1.0");
+  EXPECT_EQ(cli.network.requests[0].find("\r\nX-Injected"), std::string::npos);
 }
 
 TEST(HttpCliCore, FetchesHttpsOverASecureConnectionOnPort443) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("301 Moved", "Location: https://h/b\r\n", "")});
-  cli.answers.push_back({Answer("302 Found", "Location: /c\r\n", "")});
-  cli.answers.push_back({Answer("302 Found", "Location: HTTPS://other:8443/d\r\n", "")});
-  cli.answers.push_back({Answer("200 OK", "", "secure body")});
+  cli.network.answers.push_back({Answer("301 Moved", "Location: https://h/b\r\n", "")});
+  cli.network.answers.push_back({Answer("302 Found", "Location: /c\r\n", "")});
+  cli.network.answers.push_back({Answer("302 Found", "Location: HTTPS://other:8443/d\r\n", "")});
+  cli.network.answers.push_back({Answer("200 OK", "", "secure body")});
   cli.LocationChangeMaxCount = 6;
   EXPECT_EQ(cli.Get(), "returned");
   EXPECT_EQ(cli.stream.Bytes(), "secure body");
   EXPECT_EQ(cli.LocationChangeCurCount(), 6) << "each relocation counts as any other";
-  EXPECT_EQ(cli.opens, (std::vector<std::string>{"h:80", "secure h:443", "secure h:443", "secure other:8443"}));
-  ASSERT_EQ(cli.requests.size(), 4u);
-  EXPECT_EQ(HostLine(cli.requests[1]), "Host: h");
-  EXPECT_EQ(HostLine(cli.requests[3]), "Host: other:8443");
+  EXPECT_EQ(cli.network.opens, (std::vector<std::string>{"h:80", "secure h:443", "secure h:443", "secure other:8443"}));
+  ASSERT_EQ(cli.network.requests.size(), 4u);
+  EXPECT_EQ(HostLine(cli.network.requests[1]), "Host: h");
+  EXPECT_EQ(HostLine(cli.network.requests[3]), "Host: other:8443");
 }
 
 TEST(HttpCliCore, ReusesAKeptConnectionOnlyForTheSameScheme) {
   TScriptedCli cli;
   cli.URL = "https://h/a";
-  cli.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "one"), false});
-  cli.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "two"), false});
-  cli.answers.push_back({Answer("200 OK", "", "three")});
+  cli.network.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "one"), false});
+  cli.network.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "two"), false});
+  cli.network.answers.push_back({Answer("200 OK", "", "three")});
   EXPECT_EQ(cli.Get(), "returned");
   cli.URL = "https://h:443/b";
   EXPECT_EQ(cli.Get(), "returned");
-  EXPECT_EQ(cli.opens.size(), 1u) << "one secure connection, two requests";
+  EXPECT_EQ(cli.network.opens.size(), 1u) << "one secure connection, two requests";
   cli.URL = "http://h:443/c";
   EXPECT_EQ(cli.Get(), "returned");
-  EXPECT_EQ(cli.opens, (std::vector<std::string>{"secure h:443", "h:443"}));
-  EXPECT_EQ(HostLine(cli.requests[2]), "Host: h:443");
+  EXPECT_EQ(cli.network.opens, (std::vector<std::string>{"secure h:443", "h:443"}));
+  EXPECT_EQ(HostLine(cli.network.requests[2]), "Host: h:443");
 }
 
 TEST(HttpCliCore, RefusesARelocationFromHttpsToHttp) {
@@ -741,14 +760,14 @@ TEST(HttpCliCore, RefusesARelocationFromHttpsToHttp) {
     SCOPED_TRACE(location);
     TScriptedCli cli;
     cli.URL = "https://h/a";
-    cli.answers.push_back({Answer("302 Found", std::string("Location: ") + location + "\r\n", "moved")});
-    cli.answers.push_back({Answer("200 OK", "", "plain body")});
+    cli.network.answers.push_back({Answer("302 Found", std::string("Location: ") + location + "\r\n", "moved")});
+    cli.network.answers.push_back({Answer("200 OK", "", "plain body")});
     EXPECT_EQ(cli.Get(), "returned");
     EXPECT_EQ(cli.StatusCode(), 302);
     EXPECT_FALSE(cli.AnswerComplete());
     EXPECT_EQ(cli.IncompleteReason(), L"relocation from https to http refused");
-    EXPECT_EQ(cli.opens.size(), 1u) << "no plain connection is made";
-    EXPECT_FALSE(cli.open);
+    EXPECT_EQ(cli.network.opens.size(), 1u) << "no plain connection is made";
+    EXPECT_FALSE(cli.network.open);
   }
 }
 
@@ -766,7 +785,7 @@ TEST(HttpCliCore, ABrokenConnectionEndsTheTransferIncomplete) {
     SCOPED_TRACE(c.name);
     TScriptedCli cli;
     cli.URL = "https://h/a";
-    cli.answers.push_back({c.bytes, false});
+    cli.network.answers.push_back({c.bytes, false});
     cli.Start();
     cli.RunNetwork();
     ASSERT_FALSE(cli.TransferEnded());
@@ -775,27 +794,27 @@ TEST(HttpCliCore, ABrokenConnectionEndsTheTransferIncomplete) {
     EXPECT_EQ(cli.StatusCode(), c.status);
     EXPECT_FALSE(cli.AnswerComplete());
     EXPECT_EQ(cli.IncompleteReason(), L"connection closed without the server's TLS closing notice");
-    EXPECT_FALSE(cli.open);
+    EXPECT_FALSE(cli.network.open);
   }
 }
 
 TEST(HttpCliCore, ABrokenKeptConnectionIsDropped) {
   TScriptedCli cli;
   cli.URL = "https://h/a";
-  cli.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "x"), false});
-  cli.answers.push_back({Answer("200 OK", "", "y")});
+  cli.network.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "x"), false});
+  cli.network.answers.push_back({Answer("200 OK", "", "y")});
   EXPECT_EQ(cli.Get(), "returned");
   cli.Broken("bad record");
-  EXPECT_FALSE(cli.open);
+  EXPECT_FALSE(cli.network.open);
   EXPECT_TRUE(cli.AnswerComplete()) << "the last transfer's result stands";
   EXPECT_EQ(cli.Get(), "returned");
-  EXPECT_EQ(cli.opens.size(), 2u);
+  EXPECT_EQ(cli.network.opens.size(), 2u);
 }
 
 TEST(HttpCliCore, StartsEachGetWithStatusZero) {
   TScriptedCli cli;
   cli.URL = "http://h/a";
-  cli.answers.push_back({Answer("200 OK", "", "x")});
+  cli.network.answers.push_back({Answer("200 OK", "", "x")});
   cli.Get();
   cli.Start();
   EXPECT_EQ(cli.StatusCode(), 0);

@@ -25,7 +25,11 @@ CLEAN = {
     "posix/whole_file.cpp": "#include <unistd.h>\n#include <openssl/evp.h>\n",
     "win32/system/handles.h": "#include <windows.h>\n",
     "win32/ui/form.cpp": '#include <windows.h>\n#include "win32/system/handles.h"\n#include "local.h"\n',
-    "app/main.cpp": '#include "win32/ui/form.h"\n#include "httpcli/request.h"\n',
+    "app/main.cpp": '#include "win32/ui/form.h"\n#include "httpcli/request.h"\n#include "run/update_run.h"\n',
+    "run/update_run.cpp": '#include "update_info/update_command.h"\n#include "digest/fingerprint.h"\n'
+                          '#include "signing/publisher_key.h"\n#include "httpcli/request.h"\n'
+                          '#include "core/system/whole_file.h"\n#include <string>\n',
+    "tools/publish_upinfo.cpp": '#include "run/update_run.h"\n',
     "digest/CMakeLists.txt": "add_library(gs_digest STATIC a.cpp)\ntarget_link_libraries(gs_digest PUBLIC gs_core gs_system)\n",
     "core/CMakeLists.txt": "add_library(gs_core STATIC text.cpp)\n",
 }
@@ -50,6 +54,21 @@ class CheckLayersTest(unittest.TestCase):
                 {"httpcli/request.cpp": '#include "win32/ui/form.h"\n'}, "not below it"),
             "include sideways": (
                 {"digest/fingerprint.cpp": '#include "httpcli/request.h"\n'}, "not below it"),
+            "portable layer includes the Windows system layer": (
+                {"update_info/accepted_serial.cpp": '#include "win32/system/atomic_file.h"\n'},
+                "reaches the system only through core/system/"),
+            "portable layer includes the POSIX layer": (
+                {"digest/file_digest.cpp": '#include "posix/whole_file.h"\n'},
+                "reaches the system only through core/system/"),
+            "update run includes the system layer": (
+                {"run/update_run.cpp": '#include "win32/system/replacing_file.h"\n'},
+                "reaches the system only through core/system/"),
+            "update run includes a Win32 layer beside it": (
+                {"run/update_run.cpp": '#include "win32/sockets/http_cli.h"\n'}, "not below it"),
+            "layer below includes the update run": (
+                {"update_info/update_command.cpp": '#include "run/update_run.h"\n'}, "not below it"),
+            "system header in the update run": (
+                {"run/update_run.cpp": "#include <unistd.h>\n"}, "no C++ standard header"),
             "include that climbs out": (
                 {"core/text.cpp": '#include "../app/main_form.h"\n'}, "climbs out"),
             "include of no layer": (

@@ -1,5 +1,5 @@
-// The system's ECDSA P-256 check (CNG; GnuTLS under Wine) on a signature that
-// openssl made, and on the same signature spoiled.
+// The system's ECDSA P-256 check (CNG, GnuTLS under Wine; libcrypto natively) on
+// a signature that openssl made, and on the same signature spoiled.
 #include <gtest/gtest.h>
 
 #include "core/system/signature_check.h"

@@ -41,6 +41,30 @@ TEST_F(WholeFileTest, GivesEveryByte) {
   }
 }
 
+TEST_F(WholeFileTest, AFileLargerThanItsCapIsNotTaken) {
+  std::string large(200000, 'x');
+  const struct {
+    const char* name;
+    std::string bytes;
+    uint64_t max_size;
+    bool taken;
+  } cases[] = {
+      {"empty, cap 0", ""s, 0, true},
+      {"one byte over a cap of 0", "a"s, 0, false},
+      {"exactly the cap", "MSG\thello"s, 9, true},
+      {"one byte over the cap", "MSG\thello"s, 8, false},
+      {"several read blocks, exactly the cap", large, 200000, true},
+      {"several read blocks, one byte over", large, 199999, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> bytes = ReadWholeFileUpTo(Write("upinfo.txt", c.bytes), c.max_size);
+    ASSERT_EQ(bytes.has_value(), c.taken);
+    if (c.taken) EXPECT_EQ(*bytes, c.bytes);
+  }
+  EXPECT_THROW(ReadWholeFileUpTo(folder_ / "missing.txt", 10), EFOpenError);
+}
+
 TEST_F(WholeFileTest, MissingFileRaisesFOpenErrorWithTheName) {
   const fs::path missing = folder_ / "upinfo.txt";
   try {

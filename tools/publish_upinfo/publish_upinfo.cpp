@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "tools/publish_upinfo/update_information_writer.h"
-#include "update_info/signed_update_lines.h"
 
 #include "tools/tool_main.h"
 

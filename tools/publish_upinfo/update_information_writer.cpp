@@ -8,7 +8,10 @@
 #include "core/text.h"
 #include "digest/file_digests.h"
 #include "digest/fingerprint.h"
+#include "update_info/line_text.h"
 #include "update_info/local_names.h"
+#include "update_info/signed_update_lines.h"
+#include "update_info/update_command.h"
 #include "update_info/update_script_lines.h"
 
 namespace gs {
@@ -21,9 +24,6 @@ std::wstring AsciiOf(const std::string& name) {
   for (unsigned char byte : name) wide.push_back(byte < 0x80 ? static_cast<wchar_t>(byte) : L'\uFFFD');
   return wide;
 }
-
-// The game starter refuses larger update information without reading it.
-constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
 struct TPublishedFile {
   std::string url;   // Shift-JIS
@@ -57,8 +57,13 @@ std::string UrlSegment(const std::string& utf8) {
 
 std::string Line(std::initializer_list<std::string> fields) {
   std::string line;
-  for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
-  if (line.size() > kMaxScriptLineBytes) throw EPublication("line longer than 4096 bytes: " + line.substr(0, 80));
+  for (const std::string& field : fields) {
+    if (!line.empty()) line += kTab;
+    line += field;
+  }
+  if (line.size() > kMaxScriptLineBytes) {
+    throw EPublication("line longer than " + std::to_string(kMaxScriptLineBytes) + " bytes: " + line.substr(0, 80));
+  }
   return line + "\r\n";
 }
 
@@ -68,7 +73,7 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
   }
   std::string base = ShiftJis(publication.base_url, "base URL");
   while (!base.empty() && base.back() == '/') base.pop_back();
-  if (base.empty() || base.find_first_of(std::string("\t\r\n ", 4)) != std::string::npos) {
+  if (base.empty() || base.find_first_of(std::string{kTab, '\r', '\n', ' '}) != std::string::npos) {
     throw EPublication("base URL empty or with a blank or control character");
   }
 
@@ -118,21 +123,22 @@ std::string WriteUpdateInformation(const TPublication& publication) {
     if (message.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
       throw EPublication("the message must be one line");
     }
-    text += Line({"MSG", message});
+    text += Line({kMessageCommandWord, message});
   }
-  text += Line({"VER", std::to_string(publication.serial)});
+  text += Line({kVersionCommandWord, std::to_string(publication.serial)});
   for (const TPublishedFile& file : files) {
-    text += Line({"SUM", file.name, std::to_string(file.digests.size),
+    text += Line({kSumCommandWord, file.name, std::to_string(file.digests.size),
                   HexText(file.digests.sha256.data(), file.digests.sha256.size())});
   }
   std::string start_fingerprint;
   for (const TPublishedFile& file : files) {
     const std::string fingerprint = FingerprintText(file.digests.sha1);
-    text += Line({"DLD", file.url, fingerprint});
+    text += Line({kDownloadCommandWord, file.url, fingerprint});
     if (file.name == start_name) start_fingerprint = fingerprint;
   }
-  text += Line({"OPN", start_name, start_fingerprint});
-  if (text.size() > kMaxFileBytes) throw EPublication("the update information would be larger than 1 MiB");
+  text += Line({kStartCommandWord, start_name, start_fingerprint});
+  // The game starter refuses larger update information without reading it.
+  if (text.size() > kMaxUpdateInformationBytes) throw EPublication("the update information would be larger than 1 MiB");
   return text;
 }
 

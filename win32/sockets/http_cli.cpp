@@ -4,8 +4,7 @@
 
 namespace gs {
 
-THttpCli::THttpCli(TMessageLoop loop)
-    : loop_(std::move(loop)), tls_(static_cast<TConnectionEvents&>(*this), connection_), connection_(tls_) {}
+THttpCli::THttpCli(TMessageLoop loop) : THttpCliCore(tls_), loop_(std::move(loop)) {}
 
 THttpCli::~THttpCli() = default;
 
@@ -28,18 +27,6 @@ void THttpCli::Get() {
     }
   }
   FinishGet();
-}
-
-void THttpCli::OpenConnection(const std::string& host, const std::string& port, bool secure) {
-  tls_.Begin(host, secure);
-  connection_.Open(host, port, LocalAddr);
-}
-
-void THttpCli::SendRequest(const std::string& request) { tls_.Send(request); }
-
-void THttpCli::CloseConnection() {
-  tls_.Close();
-  connection_.Close();
 }
 
 }  // namespace gs

@@ -1,6 +1,6 @@
 // THttpCli, the program's HTTP client component: the portable client on
-// Windows Sockets, with TLS through Schannel for "https", and a get operation that keeps the user interface
-// thread's message loop running while it waits.
+// Windows Sockets, with TLS through Schannel for "https", and a get operation
+// that keeps the user interface thread's message loop running while it waits.
 //
 // Use: set URL (and the other settings of THttpCliSettings), RcvdStream and
 // the events; call Get(); read StatusCode(), ReasonPhrase(), AnswerComplete()
@@ -43,16 +43,12 @@ class THttpCli : public THttpCliCore {
   // 407.
   void Get();
 
- protected:
-  void OpenConnection(const std::string& host, const std::string& port, bool secure) override;
-  void SendRequest(const std::string& request) override;
-  void CloseConnection() override;
-
  private:
   TMessageLoop loop_;
-  // The socket reports to the TLS channel, which reports to the client.
-  TTlsChannel tls_;
-  TWinSockConnection connection_;
+  // The transport, from the bottom up: the socket, then TLS, the link the
+  // engine opens; each link reports to the one that opened it.
+  TWinSockConnection socket_;
+  TTlsChannel tls_{socket_};
 };
 
 }  // namespace gs

@@ -57,16 +57,23 @@ void TSecurityContext::Reset() {
   handle_ = {};
 }
 
-TTlsChannel::TTlsChannel(TConnectionEvents& upper, TWinSockConnection& lower) : upper_(upper), lower_(lower) {}
+TTlsChannel::TTlsChannel(TConnectionLink& lower) : lower_(lower) {}
 
-void TTlsChannel::Begin(const std::string& host, bool secure) {
-  Close();
-  host_ = host;
-  target_name_.assign(host.begin(), host.end());
-  SetPhase(secure ? TTlsPhase::kWaiting : TTlsPhase::kPlain);
+void TTlsChannel::Open(const TConnectionTarget& target, TConnectionEvents& upper) {
+  Reset();
+  upper_ = &upper;
+  host_ = target.host;
+  target_name_.assign(target.host.begin(), target.host.end());
+  SetPhase(target.secure ? TTlsPhase::kWaiting : TTlsPhase::kPlain);
+  lower_.Open(target, *this);
 }
 
 void TTlsChannel::Close() {
+  Reset();
+  lower_.Close();
+}
+
+void TTlsChannel::Reset() {
   context_.Reset();
   input_begin_ = input_end_ = 0;
   ++generation_;
@@ -75,7 +82,7 @@ void TTlsChannel::Close() {
 
 void TTlsChannel::Connected() {
   if (phase_ == TTlsPhase::kPlain) {
-    upper_.Connected();
+    upper_->Connected();
     return;
   }
   if (phase_ == TTlsPhase::kWaiting) StartHandshake();
@@ -83,7 +90,7 @@ void TTlsChannel::Connected() {
 
 void TTlsChannel::Received(const char* data, size_t size) {
   switch (phase_) {
-    case TTlsPhase::kPlain: upper_.Received(data, size); return;
+    case TTlsPhase::kPlain: upper_->Received(data, size); return;
     case TTlsPhase::kHandshake:
     case TTlsPhase::kRehandshake:
       Append(data, size);
@@ -101,7 +108,7 @@ void TTlsChannel::Received(const char* data, size_t size) {
 
 void TTlsChannel::Closed() {
   switch (phase_) {
-    case TTlsPhase::kPlain: upper_.Closed(); return;
+    case TTlsPhase::kPlain: upper_->Closed(); return;
     case TTlsPhase::kWaiting:
     case TTlsPhase::kHandshake: Fail("connection closed during the TLS handshake"); return;
     case TTlsPhase::kOpen:
@@ -183,7 +190,7 @@ void TTlsChannel::HandshakeDone() {
   }
   SetPhase(TTlsPhase::kOpen);
   const uint32_t generation = generation_;
-  if (first) upper_.Connected();
+  if (first) upper_->Connected();
   // Bytes after the handshake's last message are the first records of data.
   if (StillCurrent(generation)) DecryptAvailable();
 }
@@ -220,7 +227,7 @@ void TTlsChannel::DecryptAvailable() {
     if (status == SEC_E_INCOMPLETE_MESSAGE) return;
     if (status == SEC_I_CONTEXT_EXPIRED) {
       SetPhase(TTlsPhase::kClosedByPeer);
-      upper_.Closed();
+      upper_->Closed();
       return;
     }
     if (status != SEC_E_OK && status != SEC_I_RENEGOTIATE) {
@@ -234,7 +241,7 @@ void TTlsChannel::DecryptAvailable() {
       if (buffer.BufferType == SECBUFFER_EXTRA) left_over = buffer.cbBuffer;
     }
     // The plaintext lies in place inside the record; the input buffer keeps
-    // it until the client has taken it.
+    // it until the link above has taken it.
     const char* plaintext = data ? static_cast<const char*>(data->pvBuffer) : nullptr;
     const size_t plaintext_size = data ? data->cbBuffer : 0;
     Consume(after_record + left_over);
@@ -248,18 +255,18 @@ void TTlsChannel::DecryptAvailable() {
       // Some systems (Wine) give the close_notify alert as an empty record.
       if (record_type == kAlertRecord) {
         SetPhase(TTlsPhase::kClosedByPeer);
-        upper_.Closed();
+        upper_->Closed();
         return;
       }
       continue;
     }
     const uint32_t generation = generation_;
-    upper_.Received(plaintext, plaintext_size);
+    upper_->Received(plaintext, plaintext_size);
     if (!StillCurrent(generation)) return;
   }
 }
 
-void TTlsChannel::Send(const std::string& bytes) {
+void TTlsChannel::Send(std::string_view bytes) {
   if (phase_ == TTlsPhase::kPlain) {
     lower_.Send(bytes);
     return;
@@ -287,7 +294,7 @@ void TTlsChannel::Send(const std::string& bytes) {
 
 void TTlsChannel::SendToken(SecBuffer& token) {
   if (token.pvBuffer && token.cbBuffer > 0) {
-    lower_.Send(std::string(static_cast<const char*>(token.pvBuffer), token.cbBuffer));
+    lower_.Send(std::string_view(static_cast<const char*>(token.pvBuffer), token.cbBuffer));
   }
 }
 
@@ -310,13 +317,10 @@ void TTlsChannel::Consume(size_t left_over) {
 void TTlsChannel::Fail(const std::string& reason) {
   const uint32_t generation = generation_;
   SetPhase(TTlsPhase::kFailed);
-  // The client ends the transfer and closes the connection, this channel
-  // included.
-  upper_.Broken(reason);
-  if (StillCurrent(generation)) {
-    Close();
-    lower_.Close();
-  }
+  // The client, told through the links above, ends the transfer and closes
+  // the connection, this channel included.
+  upper_->Broken(reason);
+  if (StillCurrent(generation)) Close();
 }
 
 }  // namespace gs

@@ -1,13 +1,14 @@
-// TLS between the socket and the HTTP client, through Schannel (SSPI): the
-// socket's bytes come in as ciphertext and go on as plaintext, the client's
-// request goes out encrypted. The client sees an ordinary connection that
-// reports Connected once the handshake is done and the server's certificate
-// has passed the client's own check, Closed when the server has sent its
-// TLS closing notice (close_notify), and Broken for every failure of the
-// layer, a TCP close without that notice included: such a close may be an
-// attacker cutting the answer short.
+// The TLS link of the client's transport, through Schannel (SSPI), over the
+// link below it (the socket): the bytes from below come in as ciphertext and
+// go up as plaintext, the bytes sent from above go down encrypted. The link
+// above sees an ordinary connection that reports Connected once the
+// handshake is done and the server's certificate has passed the client's own
+// check, Closed when the server has sent its TLS closing notice
+// (close_notify), and Broken for every failure of the link, a TCP close
+// without that notice included: such a close may be an attacker cutting the
+// answer short.
 //
-// For a plain connection the channel passes everything through unchanged.
+// For a connection without TLS the link passes everything through unchanged.
 #pragma once
 
 #define SECURITY_WIN32
@@ -20,13 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "httpcli/http_cli_core.h"
+#include "httpcli/connection_link.h"
 #include "win32/sockets/tls_credentials.h"
-#include "win32/sockets/winsock_connection.h"
 
 namespace gs {
 
-// One enum per state machine: the TLS layer of one connection.
+// One enum per state machine: the TLS link of one connection.
 enum class TTlsPhase {
   kPlain,         // no TLS on this connection: bytes pass through
   kWaiting,       // TLS asked for; the TCP connection is not made yet
@@ -34,7 +34,7 @@ enum class TTlsPhase {
   kOpen,          // server checked; application data flows both ways
   kRehandshake,   // the server started a new handshake on the open channel
   kClosedByPeer,  // the server's close_notify arrived; nothing more is taken
-  kFailed,        // the layer failed and told the client; nothing more is taken
+  kFailed,        // the link failed and told the link above; nothing more is taken
 };
 
 // One Schannel security context, deleted when it goes or is reset.
@@ -60,31 +60,32 @@ class TSecurityContext {
   bool valid_ = false;
 };
 
-class TTlsChannel : public TConnectionEvents {
+class TTlsChannel : public TConnectionLink, private TConnectionEvents {
  public:
-  // upper: the HTTP client; lower: the socket, which reports to this channel.
-  TTlsChannel(TConnectionEvents& upper, TWinSockConnection& lower);
+  // lower: the link the channel's connections go through.
+  explicit TTlsChannel(TConnectionLink& lower);
 
-  // Sets up the channel for the next connection to host, with TLS or without.
-  void Begin(const std::string& host, bool secure);
-  // Sends the client's bytes, encrypted on a secure connection.
-  void Send(const std::string& bytes);
-  // Drops the channel's state; reports nothing more.
-  void Close();
+  // Sets up the channel for the connection, with TLS when the target is
+  // secure (checking the server's certificate against its host), and opens
+  // the connection below.
+  void Open(const TConnectionTarget& target, TConnectionEvents& upper) override;
+  // Sends the bytes from above, encrypted on a secure connection.
+  void Send(std::string_view bytes) override;
+  void Close() override;
 
-  TTlsPhase Phase() const { return phase_; }
-
- protected:
-  bool HostFound() override { return upper_.HostFound(); }
-  void LookupFailed() override { upper_.LookupFailed(); }
-  void CannotConnect(std::string_view detail) override { upper_.CannotConnect(detail); }
-  void ConnectFailed(int error_code) override { upper_.ConnectFailed(error_code); }
+ private:
+  // What the link below reports.
+  bool HostFound() override { return upper_->HostFound(); }
+  void LookupFailed() override { upper_->LookupFailed(); }
+  void CannotConnect(std::string_view detail) override { upper_->CannotConnect(detail); }
+  void ConnectFailed(int error_code) override { upper_->ConnectFailed(error_code); }
   void Connected() override;
   void Received(const char* data, size_t size) override;
   void Closed() override;
-  void Broken(std::string_view reason) override { upper_.Broken(reason); }
+  void Broken(std::string_view reason) override { upper_->Broken(reason); }
 
- private:
+  // Drops the channel's own state of the connection.
+  void Reset();
   void StartHandshake();
   // Feeds the handshake the bytes that have come in; true when it finished.
   bool ContinueHandshake();
@@ -102,13 +103,13 @@ class TTlsChannel : public TConnectionEvents {
   bool StillCurrent(uint32_t generation) const { return generation == generation_; }
   void SetPhase(TTlsPhase phase) { phase_ = phase; }
 
-  TConnectionEvents& upper_;
-  TWinSockConnection& lower_;
+  TConnectionLink& lower_;
+  TConnectionEvents* upper_ = nullptr;  // the link that opened the connection
   TTlsCredentials credentials_;
   TSecurityContext context_;
   TTlsPhase phase_ = TTlsPhase::kPlain;
-  // Counts the connections, so that a step that handed bytes to the client
-  // notices when the client dropped or replaced the connection meanwhile.
+  // Counts the connections, so that a step that handed bytes to the link
+  // above notices when it dropped or replaced the connection meanwhile.
   uint32_t generation_ = 0;
   std::string host_;
   std::wstring target_name_;

@@ -16,30 +16,30 @@ constexpr uint32_t kGenerations = 0x100;
 
 }  // namespace
 
-TWinSockConnection::TWinSockConnection(TConnectionEvents& events)
-    : events_(events),
-      window_([this](UINT message, WPARAM wparam, LPARAM lparam) { return OnMessage(message, wparam, lparam); }),
+TWinSockConnection::TWinSockConnection()
+    : window_([this](UINT message, WPARAM wparam, LPARAM lparam) { return OnMessage(message, wparam, lparam); }),
       buffer_(kReadSize) {}
 
 UINT TWinSockConnection::SocketMessage() const { return kSocketMessageBase + generation_ % kGenerations; }
 UINT TWinSockConnection::LookupMessage() const { return kLookupMessageBase + generation_ % kGenerations; }
 
-void TWinSockConnection::Open(const std::string& host, const std::string& port, const std::string& local_address) {
+void TWinSockConnection::Open(const TConnectionTarget& target, TConnectionEvents& upper) {
   Close();
-  port_ = port;
-  local_address_ = local_address;
+  upper_ = &upper;
+  port_ = target.port;
+  local_address_ = target.local_address;
   if (library_.StartError() != 0) {
-    events_.CannotConnect(WinSockFailureText(library_.StartError()));
+    upper_->CannotConnect(WinSockFailureText(library_.StartError()));
     return;
   }
-  if (const auto dotted = DottedIPv4(host)) {
+  if (const auto dotted = DottedIPv4(target.host)) {
     HostFound(htonl(*dotted));
     return;
   }
   SetPhase(TSocketPhase::kLookingUp);
-  if (const int error = lookup_.Start(window_.Handle(), LookupMessage(), host)) {
+  if (const int error = lookup_.Start(window_.Handle(), LookupMessage(), target.host)) {
     SetPhase(TSocketPhase::kClosed);
-    events_.CannotConnect(WinSockFailureText(error));
+    upper_->CannotConnect(WinSockFailureText(error));
   }
 }
 
@@ -72,7 +72,7 @@ void TWinSockConnection::OnLookupDone(LPARAM lparam) {
   const auto address = lookup_.Finish(lparam);
   if (!address) {
     SetPhase(TSocketPhase::kClosed);
-    events_.LookupFailed();
+    upper_->LookupFailed();
     return;
   }
   HostFound(*address);
@@ -82,8 +82,9 @@ void TWinSockConnection::HostFound(uint32_t address) {
   address_ = address;
   SetPhase(TSocketPhase::kConnecting);
   const uint32_t generation = generation_;
-  // The client may refuse to go on (a scheme it cannot speak) and close.
-  if (!events_.HostFound() || !StillCurrent(generation)) return;
+  // The links above may refuse to go on (the client: a scheme it cannot
+  // speak) and close.
+  if (!upper_->HostFound() || !StillCurrent(generation)) return;
   Connect();
 }
 
@@ -91,16 +92,11 @@ void TWinSockConnection::Connect() {
   sockaddr_in remote = {};
   remote.sin_family = AF_INET;
   remote.sin_addr.s_addr = address_;
-  const auto port = PortNumber(port_);
-  if (!port) {
-    events_.CannotConnect(kBadPortText);
-    return;
-  }
-  remote.sin_port = htons(*port);
+  remote.sin_port = htons(port_);
   socket_.Reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   if (!socket_.Valid()) {
     const int error = WSAGetLastError();
-    events_.CannotConnect(WinSockFailureText(error));
+    upper_->CannotConnect(WinSockFailureText(error));
     return;
   }
   // Room for several reads' worth: the server goes on sending while the
@@ -110,12 +106,12 @@ void TWinSockConnection::Connect() {
   if (!BindLocalAddress()) return;
   if (socket_.SelectEvents(window_.Handle(), SocketMessage(), FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
     const int error = WSAGetLastError();
-    events_.CannotConnect(WinSockFailureText(error));
+    upper_->CannotConnect(WinSockFailureText(error));
     return;
   }
   if (connect(socket_.Get(), reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) != 0) {
     const int error = WSAGetLastError();
-    if (error != WSAEWOULDBLOCK) events_.ConnectFailed(error);  // else FD_CONNECT tells
+    if (error != WSAEWOULDBLOCK) upper_->ConnectFailed(error);  // else FD_CONNECT tells
   }
 }
 
@@ -130,7 +126,7 @@ bool TWinSockConnection::BindLocalAddress() {
     if (bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&bound), sizeof(bound)) == 0) return true;
     error = WSAGetLastError();
   }
-  events_.CannotConnect("local address \"" + local_address_ + "\": " + WinSockFailureText(error));
+  upper_->CannotConnect("local address \"" + local_address_ + "\": " + WinSockFailureText(error));
   return false;
 }
 
@@ -139,11 +135,11 @@ void TWinSockConnection::OnSocketEvent(WORD event, WORD error) {
     case FD_CONNECT:
       if (phase_ != TSocketPhase::kConnecting) return;
       if (error != 0) {
-        events_.ConnectFailed(error);
+        upper_->ConnectFailed(error);
         return;
       }
       SetPhase(TSocketPhase::kConnected);
-      events_.Connected();
+      upper_->Connected();
       return;
     case FD_WRITE: SendPending(); return;
     case FD_READ: ReadOnce(); return;
@@ -152,7 +148,7 @@ void TWinSockConnection::OnSocketEvent(WORD event, WORD error) {
   }
 }
 
-void TWinSockConnection::Send(const std::string& bytes) {
+void TWinSockConnection::Send(std::string_view bytes) {
   pending_ += bytes;
   SendPending();
 }
@@ -163,9 +159,9 @@ void TWinSockConnection::SendPending() {
     if (sent == SOCKET_ERROR) {
       const int error = WSAGetLastError();
       if (error == WSAEWOULDBLOCK) return;  // FD_WRITE comes when there is room
-      // The connection is gone; the client sees it closed.
+      // The connection is gone; the links above see it closed.
       Close();
-      events_.Closed();
+      upper_->Closed();
       return;
     }
     pending_.erase(0, static_cast<size_t>(sent));
@@ -182,7 +178,7 @@ bool TWinSockConnection::ReadOnce() {
   }
   // recv gave 0 (the server closed) or a reset: nothing more will come.
   Close();
-  events_.Closed();
+  upper_->Closed();
   return false;
 }
 
@@ -197,14 +193,14 @@ void TWinSockConnection::ReadToEnd() {
       continue;
     }
     Close();
-    events_.Closed();
+    upper_->Closed();
     return;
   }
 }
 
 bool TWinSockConnection::Deliver(size_t size) {
   const uint32_t generation = generation_;
-  events_.Received(buffer_.data(), size);
+  upper_->Received(buffer_.data(), size);
   return StillCurrent(generation);
 }
 

@@ -1,14 +1,16 @@
-// The client's network layer on Windows Sockets: one connection at a time,
-// opened and read through window messages on the user interface thread.
+// The bottom link of the client's transport, on Windows Sockets: one TCP
+// connection at a time, opened and read through window messages on the user
+// interface thread.
 #pragma once
 
 #include <winsock2.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "httpcli/http_cli_core.h"
+#include "httpcli/connection_link.h"
 #include "win32/sockets/host_lookup.h"
 #include "win32/sockets/socket_handle.h"
 #include "win32/sockets/socket_window.h"
@@ -16,7 +18,7 @@
 
 namespace gs {
 
-// One enum per state machine: the connection of the network layer.
+// One enum per state machine: the socket link's connection.
 enum class TSocketPhase {
   kClosed,      // no lookup and no socket
   kLookingUp,   // the host's name is being looked up
@@ -24,7 +26,7 @@ enum class TSocketPhase {
   kConnected,   // bytes go out and come in
 };
 
-class TWinSockConnection {
+class TWinSockConnection : public TConnectionLink {
  public:
   // Reads from the socket in pieces of up to this size, into a buffer held
   // for the component's life. Every read costs a round trip through the
@@ -35,19 +37,16 @@ class TWinSockConnection {
   static constexpr size_t kReadSize = 8 * 1024 * 1024;
   static constexpr size_t kSocketBufferSize = 4 * 1024 * 1024;
 
-  explicit TWinSockConnection(TConnectionEvents& events);
+  TWinSockConnection();
 
-  // Looks host up (a dotted IPv4 address needs no lookup), then connects to
-  // port, bound to local_address unless it is empty or "0.0.0.0". Drops the
-  // connection held before.
-  void Open(const std::string& host, const std::string& port, const std::string& local_address);
+  // Looks the host up (a dotted IPv4 address needs no lookup), then connects
+  // to its port, bound to the local address unless that is empty or
+  // "0.0.0.0". The target's secure flag is for the links above.
+  void Open(const TConnectionTarget& target, TConnectionEvents& upper) override;
   // Sends bytes, as far as the socket takes them now and the rest once it
   // can take more.
-  void Send(const std::string& bytes);
-  // Drops the connection or the lookup in progress; reports nothing more.
-  void Close();
-
-  TSocketPhase Phase() const { return phase_; }
+  void Send(std::string_view bytes) override;
+  void Close() override;
 
  private:
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
@@ -55,7 +54,6 @@ class TWinSockConnection {
   void OnSocketEvent(WORD event, WORD error);
   void HostFound(uint32_t address);
   void Connect();
-  // The port in network byte order: a number or a service name.
   // Binds the socket to the local address, if one is set; false when that
   // failed and was reported.
   bool BindLocalAddress();
@@ -63,15 +61,15 @@ class TWinSockConnection {
   // Reads once; false when the connection has ended or was dropped.
   bool ReadOnce();
   void ReadToEnd();
-  // Hands bytes to the client; false when the client dropped or replaced
-  // the connection meanwhile.
+  // Hands bytes to the link above; false when it dropped or replaced the
+  // connection meanwhile.
   bool Deliver(size_t size);
   bool StillCurrent(uint32_t generation) const { return generation == generation_ && phase_ != TSocketPhase::kClosed; }
   void SetPhase(TSocketPhase phase) { phase_ = phase; }
   UINT SocketMessage() const;
   UINT LookupMessage() const;
 
-  TConnectionEvents& events_;
+  TConnectionEvents* upper_ = nullptr;  // the link that opened the connection
   TWinSockLibrary library_;
   TSocketWindow window_;
   THostLookup lookup_;
@@ -81,10 +79,10 @@ class TWinSockConnection {
   // message posted for an earlier socket or lookup is never taken for the
   // current one, even when Windows hands out the same handle again.
   uint32_t generation_ = 0;
-  std::string port_;
+  uint16_t port_ = 0;
   std::string local_address_;
   uint32_t address_ = 0;  // network byte order
-  std::string pending_;   // request bytes the socket has not taken yet
+  std::string pending_;   // bytes sent that the socket has not taken yet
   std::vector<char> buffer_;
 };
 

@@ -13,7 +13,7 @@ constexpr DWORD kReadBlockBytes = 64 * 1024;
 
 }  // namespace
 
-std::string ReadWholeFile(const std::filesystem::path& name) {
+std::optional<std::string> ReadWholeFileUpTo(const std::filesystem::path& name, uint64_t max_size) {
   TKernelHandle file(CreateFileW(name.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ,  // others may read it meanwhile, not write it
                                 nullptr,          // default security
@@ -24,6 +24,7 @@ std::string ReadWholeFile(const std::filesystem::path& name) {
   std::string bytes;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0) {
+    if (static_cast<uint64_t>(size.QuadPart) > max_size) return std::nullopt;
     bytes.reserve(static_cast<size_t>(size.QuadPart));
   }
   char block[kReadBlockBytes];
@@ -34,8 +35,11 @@ std::string ReadWholeFile(const std::filesystem::path& name) {
       throw EInOutError(static_cast<int>(error));
     }
     if (read == 0) return bytes;
+    if (read > max_size - bytes.size()) return std::nullopt;
     bytes.append(block, read);
   }
 }
+
+std::string ReadWholeFile(const std::filesystem::path& name) { return *ReadWholeFileUpTo(name, UINT64_MAX); }
 
 }  // namespace gs

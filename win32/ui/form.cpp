@@ -19,7 +19,7 @@ TForm::~TForm() {
   }
 }
 
-void TForm::CreateHandle(const FormLayout& layout) {
+void TForm::CreateHandle(const TFormLayout& layout) {
   font_ = ScaledFont(layout.font_height, layout.font_charset, layout.font_name);
   RECT frame{0, 0, Scale(layout.client_width), Scale(layout.client_height)};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);

@@ -11,7 +11,7 @@
 
 namespace gs {
 
-struct FormLayout {
+struct TFormLayout {
   int left, top;                 // position on the screen, at 96 DPI
   int client_width, client_height;  // at 96 DPI
   const wchar_t* font_name;
@@ -37,7 +37,7 @@ class TForm {
  protected:
   // Creates the window: fixed single border, caption with system menu and
   // close box only, client area of the layout's size.
-  void CreateHandle(const FormLayout& layout);
+  void CreateHandle(const TFormLayout& layout);
 
  private:
   HWND handle_ = nullptr;

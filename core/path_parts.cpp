@@ -1,4 +1,4 @@
-#include "update_info/path_parts.h"
+#include "core/path_parts.h"
 
 namespace gs {
 

@@ -1,4 +1,4 @@
-#include "update_info/date_time_text.h"
+#include "core/date_time_text.h"
 
 namespace gs {
 namespace {
@@ -9,7 +9,7 @@ std::wstring TwoDigits(int value) {
 
 }  // namespace
 
-std::wstring TimeText(const LocaleTimeFormat& format, int hour, int minute, int second) {
+std::wstring TimeText(const TLocaleTimeFormat& format, int hour, int minute, int second) {
   if (hour == 0 && minute == 0 && second == 0) return L"";
   int shown_hour = hour;
   if (format.twelve_hour) {

@@ -6,7 +6,7 @@
 
 namespace gs {
 
-struct LocaleTimeFormat {
+struct TLocaleTimeFormat {
   std::wstring time_separator = L":";
   bool hour_leading_zero = true;   // hours always with two digits
   bool twelve_hour = false;        // hours 1 to 12 with an AM or PM text
@@ -17,7 +17,7 @@ struct LocaleTimeFormat {
 
 // The time part: empty at midnight exactly (hour, minute and second all 0),
 // otherwise hours, minutes and seconds joined by the separator.
-std::wstring TimeText(const LocaleTimeFormat& format, int hour, int minute, int second);
+std::wstring TimeText(const TLocaleTimeFormat& format, int hour, int minute, int second);
 
 // The date text, then a blank and the time text unless the time is empty.
 std::wstring DateTimeText(const std::wstring& date_text, const std::wstring& time_text);

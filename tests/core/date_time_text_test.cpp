@@ -1,17 +1,17 @@
-#include "update_info/date_time_text.h"
+#include "core/date_time_text.h"
 
 #include <gtest/gtest.h>
 
 namespace gs {
 namespace {
 
-const LocaleTimeFormat kJapanese{L":", false, false, false, L"午前", L"午後"};
-const LocaleTimeFormat kUnitedStates{L":", false, true, false, L"AM", L"PM"};
-const LocaleTimeFormat kMarkerFirst{L".", true, true, true, L"AM", L"PM"};
+const TLocaleTimeFormat kJapanese{L":", false, false, false, L"午前", L"午後"};
+const TLocaleTimeFormat kUnitedStates{L":", false, true, false, L"AM", L"PM"};
+const TLocaleTimeFormat kMarkerFirst{L".", true, true, true, L"AM", L"PM"};
 
 struct TimeCase {
   const char* name;
-  const LocaleTimeFormat& format;
+  const TLocaleTimeFormat& format;
   int hour, minute, second;
   const wchar_t* expected;
 };

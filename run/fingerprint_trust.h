@@ -1,0 +1,27 @@
+// Trust in a program built without a publisher's key: the update information
+// file is taken as it comes, and a file is the one its line names when its
+// fingerprint equals the line's, as exact text.
+#pragma once
+
+#include "run/update_trust.h"
+#include "run/work_files.h"
+
+namespace gs {
+
+class TFingerprintTrust : public TUpdateTrust {
+ public:
+  explicit TFingerprintTrust(TWorkFiles& files) : files_(files) {}
+
+  void BeginRun() override {}
+  const TBodyCheck* UpdateInformationCheck() const override { return nullptr; }
+  // Raises EFOpenError when the file cannot be opened.
+  std::optional<std::vector<std::string>> LoadLines(const std::wstring& path, const std::string& url) override;
+  bool DownloadIsCurrent(const std::wstring& local, const std::string& url, const std::string& fingerprint) override;
+  std::optional<TBodyCheck> DownloadCheck(const std::string&) const override { return std::nullopt; }
+  bool StartFileMatches(const std::wstring& path, const TUpdateCommand& command) override;
+
+ private:
+  TWorkFiles& files_;
+};
+
+}  // namespace gs

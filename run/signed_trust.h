@@ -1,0 +1,52 @@
+// Trust in a program built with a publisher's key: update information counts
+// only with a valid signature by that key and a serial not below the one
+// accepted last, and every file is checked by the size and SHA-256 that its
+// SUM line gives, in place of the 40-bit fingerprint. The checks run in this
+// order: the signature is fetched, its form read, the key read, the
+// signature checked over the file's bytes, then the SUM and VER lines, then
+// the serial against the record of the work folder.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "run/run_services.h"
+#include "run/update_trust.h"
+#include "update_info/signed_update_lines.h"
+
+namespace gs {
+
+class TSignedTrust : public TUpdateTrust {
+ public:
+  // publisher_key_pem: the key the program is built with.
+  TSignedTrust(const TRunServices& services, std::string publisher_key_pem, std::wstring service_site_url);
+
+  void BeginRun() override { signed_lines_.reset(); }
+  const TBodyCheck* UpdateInformationCheck() const override;
+  std::optional<std::vector<std::string>> LoadLines(const std::wstring& path, const std::string& url) override;
+  bool DownloadIsCurrent(const std::wstring& local, const std::string& url, const std::string& fingerprint) override;
+  std::optional<TBodyCheck> DownloadCheck(const std::string& url) const override;
+  bool StartFileMatches(const std::wstring& path, const TUpdateCommand& command) override;
+
+ private:
+  // Logs why the file is refused and tells the player; gives nullopt.
+  std::nullopt_t Refuse(const std::wstring& why);
+  // Fetches the signature of the update information file; false when none came.
+  bool FetchSignature(const std::string& signature_url, const std::wstring& signature_file);
+  // Why the signature in signature_file does not vouch for info; nullopt
+  // when it does.
+  std::optional<std::wstring> SignatureFault(const std::string& info, const std::wstring& signature_file);
+  std::optional<uint64_t> ReadAcceptedSerial(const std::wstring& path);
+  void RecordAcceptedSerial(const std::wstring& path, uint64_t serial);
+  // Whether the file at path is exactly the expected content.
+  bool ContentMatches(const std::wstring& path, const TExpectedContent* expected);
+
+  TRunServices services_;
+  std::string publisher_key_pem_;
+  std::wstring service_site_url_;
+  // The SUM and VER lines of the run's update information, once trusted.
+  std::optional<TSignedUpdateLines> signed_lines_;
+};
+
+}  // namespace gs

@@ -1,0 +1,121 @@
+#include "run/update_run.h"
+
+#include <optional>
+#include <utility>
+
+#include "core/system/shift_jis_text.h"
+#include "run/work_folder.h"
+
+namespace gs {
+namespace {
+
+constexpr char kUpdateInformationPath[] = "/qzd/updates/1.0/upinfo.txt";
+constexpr wchar_t kUpdateInformationName[] = L"upinfo.txt";
+
+const std::wstring kConfirmationText =
+    L"これからサーバに接続し、更新されたファイルがあれば取得します。また、ゲームサーバが開いていれば接続します。\r\n"
+    L"アップデートの際はこのアップデータと同じフォルダにあるファイルが上書き更新されます。\r\n"
+    L"続行しても宜しいですか？";
+
+std::wstring FetchFailedText(const std::wstring& service_site_url) {
+  return L"アップデート情報ファイルの取得に失敗しました。インターネットへの接続が正常に出来ることを確認してください。\r\n"
+         L"もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n"
+         L"最新情報を" +
+         service_site_url + L"にてご確認下さい。";
+}
+
+}  // namespace
+
+TUpdateRun::TUpdateRun(const TRunServices& services, std::unique_ptr<TUpdateTrust> trust, TRunSettings settings)
+    : services_(services), trust_(std::move(trust)), settings_(std::move(settings)) {}
+
+void TUpdateRun::Run() {
+  if (!services_.view.Confirm(kConfirmationText)) return;
+  services_.view.ClearStatus();
+  lines_.clear();
+  ShowLines();
+  trust_->BeginRun();
+  const std::string url = settings_.update_base_url + kUpdateInformationPath;
+  const bool fetched = DownloadFile(url, trust_->UpdateInformationCheck());
+  if (fetched && services_.files.Exists(services_.work_dir + kUpdateInformationName)) {
+    LoadAndRun(url);
+  } else {
+    services_.view.ShowMessage(FetchFailedText(settings_.service_site_url));
+  }
+}
+
+void TUpdateRun::LoadAndRun(const std::string& url) {
+  std::optional<std::vector<std::string>> lines =
+      trust_->LoadLines(services_.work_dir + kUpdateInformationName, url);
+  if (!lines) return;
+  lines_ = std::move(*lines);
+  ShowLines();
+  RunUpdateScript();
+}
+
+void TUpdateRun::ShowLines() {
+  std::vector<std::wstring> shown;
+  shown.reserve(lines_.size());
+  for (const std::string& line : lines_) shown.push_back(DecodeShiftJis(line));
+  services_.view.ShowScript(shown);
+}
+
+bool TUpdateRun::DownloadFile(const std::string& url, const TBodyCheck* check) {
+  return services_.fetcher.Fetch(url, LocalFileOf(services_.work_dir, url), check);
+}
+
+void TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
+  const std::wstring local = LocalFileOf(services_.work_dir, url);
+  if (!services_.files.Exists(local) || !trust_->DownloadIsCurrent(local, url, fingerprint)) {
+    const std::optional<TBodyCheck> check = trust_->DownloadCheck(url);
+    DownloadFile(url, check ? &*check : nullptr);
+    return;
+  }
+  services_.view.AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));
+}
+
+void TUpdateRun::RunUpdateScript() {
+  const std::vector<std::string> lines = lines_;
+  for (const std::string& line : lines) {
+    const TUpdateCommand command = ParseUpdateCommand(line);
+    switch (command.kind) {
+      case TCommandKind::Message:
+        RunMessageCommand(command);
+        break;
+      case TCommandKind::Download:
+        RunDownloadCommand(command);
+        break;
+      case TCommandKind::Start:
+        RunStartCommand(command);
+        break;
+      case TCommandKind::None:
+        break;
+    }
+  }
+}
+
+void TUpdateRun::RunMessageCommand(const TUpdateCommand& command) {
+  const std::wstring text = DecodeShiftJis(command.argument);
+  services_.view.AddStatus(L"メッセージ: " + text);
+  services_.view.ShowMessage(L"メッセージ:\r\n" + text);
+}
+
+void TUpdateRun::RunDownloadCommand(const TUpdateCommand& command) {
+  services_.view.AddStatus(L"ダウンロード: " + DecodeShiftJis(command.field));
+  DownloadIfChanged(command.field, command.fingerprint);
+}
+
+void TUpdateRun::RunStartCommand(const TUpdateCommand& command) {
+  const std::wstring name = DecodeShiftJis(command.field);
+  services_.view.AddStatus(L"実行: " + name);
+  const std::wstring path = StartFileOf(services_.work_dir, command.field);
+  if (!trust_->StartFileMatches(path, command)) {
+    services_.view.AddStatus(L"実行できません。再度アップデートを行って下さい。: " + name);
+    return;
+  }
+  if (const std::optional<std::wstring> failure = services_.starter.Open(path, services_.work_dir)) {
+    services_.view.AddStatus(L"実行できませんでした: " + name + L" (" + *failure + L")");
+  }
+}
+
+}  // namespace gs

@@ -1,0 +1,59 @@
+// The update run: what one press of the start button does. After the
+// player's Yes it fetches the update information file into the work folder,
+// has the trust of the build accept its lines, and carries them out from top
+// to bottom: a message line shows its text, a download line fetches its file
+// unless the local copy is current, a start line starts its file once the
+// file proves to be the one the line names. Every step is logged in the
+// status log. It decides everything and does nothing itself: the view shows,
+// the fetcher transfers, the files are read and written and the starter
+// starts through the services it is given.
+//
+// An exception that leaves a step ends the run at that line; the lines before
+// it stay done. The caller reports it to the player.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/run_services.h"
+#include "run/update_trust.h"
+#include "update_info/update_command.h"
+
+namespace gs {
+
+class TUpdateRun {
+ public:
+  TUpdateRun(const TRunServices& services, std::unique_ptr<TUpdateTrust> trust, TRunSettings settings);
+
+  // The whole run: the confirmation (a No changes nothing), the status log
+  // and the lines emptied, the update information fetched and its lines
+  // carried out, or the failure box when it could not be fetched.
+  void Run();
+
+  // Fetches url into the work folder under the URL's last path segment,
+  // through the fetcher; its result. EFCreateError, before anything has
+  // changed, for a name that cannot be a file of the work folder.
+  bool DownloadFile(const std::string& url, const TBodyCheck* check = nullptr);
+  // Fetches url unless its local file exists and the trust finds it current;
+  // then only a status line says so.
+  void DownloadIfChanged(const std::string& url, const std::string& fingerprint);
+  // Carries out the lines loaded for this run. A download that rewrites the
+  // update information file does not change them.
+  void RunUpdateScript();
+
+ private:
+  void LoadAndRun(const std::string& url);
+  void RunMessageCommand(const TUpdateCommand& command);
+  void RunDownloadCommand(const TUpdateCommand& command);
+  void RunStartCommand(const TUpdateCommand& command);
+  void ShowLines();
+
+  TRunServices services_;
+  std::unique_ptr<TUpdateTrust> trust_;
+  TRunSettings settings_;
+  // The lines of the update information file, as bytes.
+  std::vector<std::string> lines_;
+};
+
+}  // namespace gs

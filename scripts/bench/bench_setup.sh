@@ -1,0 +1,26 @@
+# Sourced by the benchmarks first: installs what they need when it is
+# missing (the build and Wine as for the tests, and nginx, hyperfine, curl,
+# time, bc) and names the build trees they build for themselves, so that a
+# benchmark never rebuilds or reconfigures a tree that the tests use.
+#   NATIVE_BUILD_DIR  native build tree (default build/bench-native)
+#   WINE_BUILD_DIR    x86_64 Windows build tree (default build/bench-win64;
+#                     its Wine prefix is that tree's own, as for the tests)
+# bench_build native|win64 TARGET...  builds only those targets in that tree.
+
+GS_ROOT=${GS_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+NATIVE_BUILD_DIR=${NATIVE_BUILD_DIR:-$GS_ROOT/build/bench-native}
+WINE_BUILD_DIR=${WINE_BUILD_DIR:-$GS_ROOT/build/bench-win64}
+
+"$GS_ROOT/scripts/setup/install_deps.sh" bench
+
+bench_build() {
+  local tree=$1 build_dir
+  shift
+  case "$tree" in
+    native) build_dir=$NATIVE_BUILD_DIR ;;
+    win64) build_dir=$WINE_BUILD_DIR ;;
+    *) echo "unknown benchmark tree $tree" >&2; return 2 ;;
+  esac
+  echo "building $* in $build_dir"
+  GS_BUILD_DIR=$build_dir GS_BUILD_TARGETS="$*" "$GS_ROOT/scripts/setup/build.sh" "$tree" >/dev/null
+}

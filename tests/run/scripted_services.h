@@ -1,0 +1,114 @@
+// The update run's outside world, scripted: the view answers the
+// confirmation as told, the files live in memory, the fetcher serves bodies
+// from a table, the starter records what it was asked to open. Everything
+// the run does lands, in order, in one list of events, so that a test can
+// compare a whole run with what it should have been.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "core/memory_receive_stream.h"
+#include "core/system/sha256.h"
+#include "digest/fingerprint.h"
+#include "digest/sec_hash.h"
+#include "run/run_services.h"
+#include "update_info/content_check_stream.h"
+
+namespace gs::test {
+
+inline const std::wstring kWorkDir = L"C:\\game\\";
+
+// The fingerprint of bytes, as the real files would give it.
+inline std::string FingerprintOf(const std::string& bytes) {
+  TSecHash sha1;
+  sha1.InitContext();
+  sha1.Update(bytes.data(), bytes.size());
+  return FingerprintText(sha1.Final());
+}
+
+class TScriptedRunServices : private TUpdateView, private TFileFetcher, private TWorkFiles, private TFileStarter {
+ public:
+  // What the view answers to the confirmation.
+  bool confirm_answer = true;
+  // The files of the work folder by full path.
+  std::map<std::wstring, std::string> files;
+  // Paths whose atomic write fails.
+  std::set<std::wstring> unwritable;
+  // The server's bodies by URL; a URL that is not here fails its transfer.
+  std::map<std::string, std::string> bodies;
+  // Set to make every start fail with this reason.
+  std::optional<std::wstring> start_failure;
+  // Every step of the run, in order.
+  std::vector<std::wstring> events;
+
+  TRunServices Services() { return {*this, *this, *this, *this, kWorkDir}; }
+
+ private:
+  bool Confirm(const std::wstring&) override {
+    events.push_back(L"confirm");
+    return confirm_answer;
+  }
+  void ShowMessage(const std::wstring& text) override { events.push_back(L"box " + text); }
+  void AddStatus(const std::wstring& text) override { events.push_back(L"log " + text); }
+  void ClearStatus() override { events.push_back(L"clear log"); }
+  void ShowScript(const std::vector<std::wstring>& lines) override {
+    events.push_back(L"script of " + std::to_wstring(lines.size()) + L" lines");
+  }
+
+  bool Fetch(const std::string& url, const std::wstring& local, const TBodyCheck* check) override {
+    events.push_back(L"fetch " + std::wstring(url.begin(), url.end()) + L" to " + local);
+    const auto body = bodies.find(url);
+    if (body == bodies.end()) return false;
+    TMemoryReceiveStream received;
+    std::optional<TContentCheckStream> checked;
+    if (check) checked.emplace(received, *check);
+    TReceiveStream& stream = checked ? static_cast<TReceiveStream&>(*checked) : received;
+    try {
+      stream.Write(body->second.data(), body->second.size());
+    } catch (const Exception&) {
+      return false;  // over the limit: the transfer ends as incomplete
+    }
+    if (checked && !checked->Matches()) return false;
+    files[local] = received.Bytes();
+    return true;
+  }
+
+  bool Exists(const std::wstring& path) override { return files.contains(path); }
+  std::string Fingerprint(const std::wstring& path) override { return FingerprintOf(Bytes(path)); }
+  TFileDigests Digests(const std::wstring& path) override {
+    const std::string& bytes = Bytes(path);
+    TSecHash sha1;
+    sha1.InitContext();
+    sha1.Update(bytes.data(), bytes.size());
+    return {bytes.size(), sha1.Final(), Sha256Of(bytes)};
+  }
+  std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override {
+    const auto file = files.find(path);
+    if (file == files.end()) throw EFOpenError(path);
+    if (file->second.size() > max_size) return std::nullopt;
+    return file->second;
+  }
+  void WriteAtomically(const std::wstring& path, std::string_view bytes) override {
+    if (unwritable.contains(path)) throw EFCreateError(path);
+    events.push_back(L"write " + path);
+    files[path] = std::string(bytes);
+  }
+
+  std::optional<std::wstring> Open(const std::wstring& path, const std::wstring& folder) override {
+    events.push_back(L"open " + path + L" in " + folder);
+    return start_failure;
+  }
+
+  const std::string& Bytes(const std::wstring& path) {
+    const auto file = files.find(path);
+    if (file == files.end()) throw ESecHashException();
+    return file->second;
+  }
+};
+
+}  // namespace gs::test

@@ -1,0 +1,221 @@
+// The update run of a build with a publisher's key, with scripted view,
+// fetcher, files and starter and a key pair of the test's own: the order of
+// the checks, every refusal, the serial record, and the SUM lines in place of
+// the fingerprints.
+#include "run/signed_trust.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/text.h"
+#include "run/update_run.h"
+#include "tests/run/scripted_services.h"
+#include "tests/support/test_signer.h"
+#include "update_info/accepted_serial.h"
+
+namespace gs {
+namespace {
+
+constexpr char kInfoUrl[] = "http://update.test/qzd/updates/1.0/upinfo.txt";
+constexpr char kSignatureUrl[] = "http://update.test/qzd/updates/1.0/upinfo.txt.sig";
+const std::wstring kRecord = L"C:\\game\\upinfo_serial.txt";
+const std::wstring kFetchSignature =
+    L"fetch http://update.test/qzd/updates/1.0/upinfo.txt.sig to C:\\game\\upinfo.txt.sig";
+const std::wstring kUnverifiedBox =
+    L"box アップデート情報ファイルの署名を確認できなかったため、更新を中止しました。ファイルが壊れているか、通信の途中で書き換えられた可能性があります。\r\n"
+    L"ゲームのファイルは変更していません。\r\n"
+    L"最新情報をhttp://site.test/にてご確認下さい。";
+const std::vector<std::wstring> kRunStart = {
+    L"confirm", L"clear log", L"script of 0 lines",
+    L"fetch http://update.test/qzd/updates/1.0/upinfo.txt to C:\\game\\upinfo.txt", kFetchSignature};
+
+std::string Text(const std::vector<std::wstring>& events) {
+  std::string all;
+  for (const auto& event : events) all += WideToUtf8(event) + "\n";
+  return all;
+}
+
+std::string SumLine(const std::string& name, const std::string& content) {
+  const TSha256Digest digest = Sha256Of(content);
+  return "SUM\t" + name + "\t" + std::to_string(content.size()) + "\t" + HexText(digest.data(), digest.size()) + "\r\n";
+}
+
+// Update information that names game.exe (content "game") for download and
+// start, with serial 7.
+std::string GoodInfo(const std::string& serial = "7") {
+  return "VER\t" + serial + "\r\n" + SumLine("game.exe", "game") +
+         "DLD\thttp://h/f/game.exe\tFFFFFFFFFF\r\n"
+         "OPN\tgame.exe\tFFFFFFFFFF\r\n";
+}
+
+class SignedTrustTest : public testing::Test {
+ protected:
+  TUpdateRun MakeRun(const std::string& key_pem) {
+    const TRunServices services = scripted_.Services();
+    return TUpdateRun(services, std::make_unique<TSignedTrust>(services, key_pem, L"http://site.test/"),
+                      {"http://update.test", L"http://site.test/"});
+  }
+
+  // Serves info with a signature over signed_bytes (info itself unless
+  // given), runs once and gives what happened after the signature's fetch.
+  std::vector<std::wstring> RunWith(const std::string& info, std::optional<std::string> signature = std::nullopt) {
+    scripted_.bodies[kInfoUrl] = info;
+    scripted_.bodies[kSignatureUrl] = signature.value_or(signer_.Sign(info));
+    return RunServed(signer_.PublicKeyPem());
+  }
+  std::vector<std::wstring> RunServed(const std::string& key_pem) {
+    scripted_.events.clear();
+    MakeRun(key_pem).Run();
+    const std::vector<std::wstring>& events = scripted_.events;
+    if (events.size() < kRunStart.size() || !std::equal(kRunStart.begin(), kRunStart.end(), events.begin())) {
+      ADD_FAILURE() << "the run began otherwise:\n" << Text(events);
+      return events;
+    }
+    return {events.begin() + static_cast<ptrdiff_t>(kRunStart.size()), events.end()};
+  }
+  static std::vector<std::wstring> Refused(const std::wstring& why) {
+    return {L"log アップデート情報ファイルを確認できません: " + why, kUnverifiedBox};
+  }
+
+  test::TTestSigner signer_;
+  test::TScriptedRunServices scripted_;
+};
+
+TEST_F(SignedTrustTest, AGoodFileRunsByItsSumLines) {
+  scripted_.bodies["http://h/f/game.exe"] = "game";
+  // The fingerprints of the lines are wrong on purpose: the SUM lines count.
+  const std::vector<std::wstring> expected = {
+      L"write " + kRecord,
+      L"script of 4 lines",
+      L"log ダウンロード: http://h/f/game.exe",
+      L"fetch http://h/f/game.exe to C:\\game\\game.exe",
+      L"log 実行: game.exe",
+      L"open C:\\game\\game.exe in C:\\game\\",
+  };
+  EXPECT_EQ(RunWith(GoodInfo()), expected) << Text(scripted_.events);
+  EXPECT_EQ(scripted_.files[kRecord], AcceptedSerialText(7));
+
+  // The next run finds the file current and records nothing new.
+  const std::vector<std::wstring> again = {
+      L"script of 4 lines",
+      L"log ダウンロード: http://h/f/game.exe",
+      L"log ダウンロード済み: http://h/f/game.exe",
+      L"log 実行: game.exe",
+      L"open C:\\game\\game.exe in C:\\game\\",
+  };
+  EXPECT_EQ(RunWith(GoodInfo()), again) << Text(scripted_.events);
+}
+
+TEST_F(SignedTrustTest, FilesThatDifferFromTheirSumLineAreNeitherKeptNorStarted) {
+  // A local copy of the right fingerprint's length but other bytes, and a
+  // server that hands out something else than the SUM line says.
+  scripted_.files[L"C:\\game\\game.exe"] = "gamf";
+  scripted_.bodies["http://h/f/game.exe"] = "evil";
+  const std::vector<std::wstring> expected = {
+      L"write " + kRecord,
+      L"script of 4 lines",
+      L"log ダウンロード: http://h/f/game.exe",
+      L"fetch http://h/f/game.exe to C:\\game\\game.exe",
+      L"log 実行: game.exe",
+      L"log 実行できません。再度アップデートを行って下さい。: game.exe",
+  };
+  EXPECT_EQ(RunWith(GoodInfo()), expected) << Text(scripted_.events);
+  EXPECT_EQ(scripted_.files[L"C:\\game\\game.exe"], "gamf");
+}
+
+TEST_F(SignedTrustTest, EveryRefusalStopsTheRunBeforeAnyLine) {
+  const test::TTestSigner stranger;
+  const std::string info = GoodInfo();
+  const struct {
+    const char* name;
+    std::string info;
+    std::optional<std::string> signature;  // of info when not given
+    std::wstring why;
+  } cases[] = {
+      {"signature not served", info, "", L""},
+      {"signature larger than any signature", info, std::string(1025, '0'), L""},
+      {"signature of no DER form", info, "not a signature", L"署名の形式が正しくありません"},
+      {"signature by another key", info, stranger.Sign(info), L"署名が一致しません"},
+      {"file changed after signing", info + "MSG\tmore\r\n", signer_.Sign(info), L"署名が一致しません"},
+      {"no VER line", SumLine("game.exe", "game") + "OPN\tgame.exe\tFFFFFFFFFF\r\n", std::nullopt,
+       L"VER 行がありません"},
+      {"a download without its SUM line", GoodInfo() + "DLD\thttp://h/f/other.dat\r\n", std::nullopt,
+       L"SUM 行のないファイルがあります: other.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.signature && c.signature->empty()) {
+      scripted_.bodies[kInfoUrl] = c.info;
+      scripted_.bodies.erase(kSignatureUrl);
+    } else {
+      scripted_.bodies[kInfoUrl] = c.info;
+      scripted_.bodies[kSignatureUrl] = c.signature.value_or(signer_.Sign(c.info));
+    }
+    const std::wstring why =
+        c.why.empty() ? L"署名ファイルを取得できませんでした (http://update.test/qzd/updates/1.0/upinfo.txt.sig)" : c.why;
+    EXPECT_EQ(RunServed(signer_.PublicKeyPem()), Refused(why)) << Text(scripted_.events);
+    EXPECT_FALSE(scripted_.files.contains(kRecord));
+  }
+}
+
+TEST_F(SignedTrustTest, AKeyThatCannotBeReadRefusesEveryFile) {
+  scripted_.bodies[kInfoUrl] = GoodInfo();
+  scripted_.bodies[kSignatureUrl] = signer_.Sign(GoodInfo());
+  EXPECT_EQ(RunServed("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"),
+            Refused(L"組み込みの公開鍵を読めません"))
+      << Text(scripted_.events);
+}
+
+TEST_F(SignedTrustTest, TheSerialRecordStopsOlderFilesOnly) {
+  const struct {
+    const char* name;
+    std::optional<std::string> record;  // before the run; none: no record
+    std::string serial;                 // of the served file
+    std::vector<std::wstring> first_events;
+    std::optional<std::string> record_after;
+  } cases[] = {
+      {"a fresh installation takes any serial", std::nullopt, "3", {L"write " + kRecord, L"script of 4 lines"},
+       AcceptedSerialText(3)},
+      {"the same serial again", AcceptedSerialText(7), "7", {L"script of 4 lines"}, AcceptedSerialText(7)},
+      {"a higher serial is recorded", AcceptedSerialText(7), "8", {L"write " + kRecord, L"script of 4 lines"},
+       AcceptedSerialText(8)},
+      {"a lower serial is refused", AcceptedSerialText(7), "6",
+       Refused(L"古いアップデート情報です (通し番号 6、受け入れ済み 7)"), AcceptedSerialText(7)},
+      {"a damaged record is made anew", std::string("GS-ACCEPTED-SERIAL\t7"), "2",
+       {L"log 通し番号の記録が壊れているため、記録し直します: " + kRecord, L"write " + kRecord, L"script of 4 lines"},
+       AcceptedSerialText(2)},
+      {"a record larger than any record is damaged", std::string(65, '7'), "2",
+       {L"log 通し番号の記録が壊れているため、記録し直します: " + kRecord, L"write " + kRecord, L"script of 4 lines"},
+       AcceptedSerialText(2)},
+  };
+  scripted_.bodies["http://h/f/game.exe"] = "game";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted_.files.clear();
+    if (c.record) scripted_.files[kRecord] = *c.record;
+    const std::vector<std::wstring> events = RunWith(GoodInfo(c.serial));
+    ASSERT_GE(events.size(), c.first_events.size()) << Text(scripted_.events);
+    EXPECT_EQ(std::vector<std::wstring>(events.begin(), events.begin() + static_cast<ptrdiff_t>(c.first_events.size())),
+              c.first_events)
+        << Text(scripted_.events);
+    EXPECT_EQ(scripted_.files[kRecord], c.record_after);
+  }
+}
+
+TEST_F(SignedTrustTest, ARecordThatCannotBeWrittenIsLoggedAndTheUpdateGoesOn) {
+  scripted_.unwritable.insert(kRecord);
+  scripted_.files[L"C:\\game\\game.exe"] = "game";
+  const std::vector<std::wstring> expected = {
+      L"log 通し番号を記録できません: " + kRecord,
+      L"script of 4 lines",
+      L"log ダウンロード: http://h/f/game.exe",
+      L"log ダウンロード済み: http://h/f/game.exe",
+      L"log 実行: game.exe",
+      L"open C:\\game\\game.exe in C:\\game\\",
+  };
+  EXPECT_EQ(RunWith(GoodInfo()), expected) << Text(scripted_.events);
+}
+
+}  // namespace
+}  // namespace gs

@@ -1,0 +1,223 @@
+// The update run with scripted view, fetcher, files and starter, and the
+// trust of a build without a publisher's key: whole runs compared event by
+// event with what they should be.
+#include "run/update_run.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/text.h"
+#include "run/fingerprint_trust.h"
+#include "tests/run/scripted_services.h"
+
+namespace gs {
+namespace {
+
+using test::FingerprintOf;
+
+constexpr char kInfoUrl[] = "http://update.test/qzd/updates/1.0/upinfo.txt";
+const std::wstring kInfoFile = L"C:\\game\\upinfo.txt";
+const std::wstring kFetchInfo = L"fetch http://update.test/qzd/updates/1.0/upinfo.txt to C:\\game\\upinfo.txt";
+const std::wstring kFetchFailedBox =
+    L"box アップデート情報ファイルの取得に失敗しました。インターネットへの接続が正常に出来ることを確認してください。\r\n"
+    L"もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n"
+    L"最新情報をhttp://site.test/にてご確認下さい。";
+// What every confirmed run does before its update information arrives.
+const std::vector<std::wstring> kRunStart = {L"confirm", L"clear log", L"script of 0 lines", kFetchInfo};
+
+std::string Text(const std::vector<std::wstring>& events) {
+  std::string all;
+  for (const auto& event : events) all += WideToUtf8(event) + "\n";
+  return all;
+}
+
+class UpdateRunTest : public testing::Test {
+ protected:
+  TUpdateRun MakeRun() {
+    const TRunServices services = scripted_.Services();
+    return TUpdateRun(services, std::make_unique<TFingerprintTrust>(services.files),
+                      {"http://update.test", L"http://site.test/"});
+  }
+
+  // Runs once with this update information on the server; gives what
+  // happened after it was fetched and its lines shown.
+  std::vector<std::wstring> RunWith(const std::string& info, size_t line_count) {
+    scripted_.bodies[kInfoUrl] = info;
+    scripted_.events.clear();
+    MakeRun().Run();
+    std::vector<std::wstring> expected_start = kRunStart;
+    expected_start.push_back(L"script of " + std::to_wstring(line_count) + L" lines");
+    const std::vector<std::wstring>& events = scripted_.events;
+    if (events.size() < expected_start.size() ||
+        !std::equal(expected_start.begin(), expected_start.end(), events.begin())) {
+      ADD_FAILURE() << "the run began otherwise:\n" << Text(events);
+      return events;
+    }
+    return {events.begin() + static_cast<ptrdiff_t>(expected_start.size()), events.end()};
+  }
+
+  test::TScriptedRunServices scripted_;
+};
+
+TEST_F(UpdateRunTest, ANoChangesNothing) {
+  scripted_.confirm_answer = false;
+  scripted_.bodies[kInfoUrl] = "MSG\thello\r\n";
+  MakeRun().Run();
+  EXPECT_EQ(scripted_.events, std::vector<std::wstring>{L"confirm"});
+}
+
+TEST_F(UpdateRunTest, AFailedFetchShowsTheFailureBoxAndRunsNothing) {
+  // The fetch fails although an old upinfo.txt lies in the folder.
+  scripted_.files[kInfoFile] = "MSG\told\r\n";
+  MakeRun().Run();
+  std::vector<std::wstring> expected = kRunStart;
+  expected.push_back(kFetchFailedBox);
+  EXPECT_EQ(scripted_.events, expected) << Text(scripted_.events);
+}
+
+TEST_F(UpdateRunTest, EveryCommandDoesWhatItsLineSays) {
+  const std::string abc = "abc";
+  scripted_.files[L"C:\\game\\current.dat"] = abc;
+  scripted_.files[L"C:\\game\\old.dat"] = "old";
+  scripted_.files[L"C:\\game\\game.exe"] = abc;
+  scripted_.files[L"C:\\game\\bin\\tool.exe"] = abc;
+  scripted_.bodies["http://h/f/new.dat"] = "new";
+  scripted_.bodies["http://h/f/old.dat"] = "fresh";
+  const std::string fp = FingerprintOf(abc);
+  const std::string info = "MSG\thello\tworld\r\n"
+                           "msg\r\n"
+                           "\r\n"
+                           "  \t\r\n"
+                           "REM\tnot a command\r\n"
+                           "MSG hello\r\n"
+                           "DLD\thttp://h/f/current.dat\t" + fp + "\r\n"
+                           "DLD\thttp://h/f/old.dat\t" + fp + "\r\n"
+                           "DLD\thttp://h/f/new.dat\t" + fp + "\r\n"
+                           "DLD\thttp://h/f/gone.dat\r\n"
+                           "OPN\tgame.exe\t" + LowerCase(fp) + "\r\n"
+                           "OPN\tgame.exe\t" + fp + "\r\n"
+                           "OPN\tbin\\tool.exe\t" + fp + "\r\n";
+  const std::vector<std::wstring> expected = {
+      L"log メッセージ: hello\tworld",
+      L"box メッセージ:\r\nhello\tworld",
+      L"log メッセージ: ",
+      L"box メッセージ:\r\n",
+      L"log ダウンロード: http://h/f/current.dat",
+      L"log ダウンロード済み: http://h/f/current.dat",
+      L"log ダウンロード: http://h/f/old.dat",
+      L"fetch http://h/f/old.dat to C:\\game\\old.dat",
+      L"log ダウンロード: http://h/f/new.dat",
+      L"fetch http://h/f/new.dat to C:\\game\\new.dat",
+      // A transfer that fails does not end the run.
+      L"log ダウンロード: http://h/f/gone.dat",
+      L"fetch http://h/f/gone.dat to C:\\game\\gone.dat",
+      L"log 実行: game.exe",
+      L"log 実行できません。再度アップデートを行って下さい。: game.exe",
+      L"log 実行: game.exe",
+      L"open C:\\game\\game.exe in C:\\game\\",
+      L"log 実行: bin\\tool.exe",
+      L"open C:\\game\\bin\\tool.exe in C:\\game\\",
+  };
+  EXPECT_EQ(RunWith(info, 13), expected) << Text(scripted_.events);
+  EXPECT_EQ(scripted_.files[L"C:\\game\\old.dat"], "fresh");
+  EXPECT_EQ(scripted_.files[L"C:\\game\\new.dat"], "new");
+}
+
+TEST_F(UpdateRunTest, AStartThatFailsIsLoggedWithTheSystemsReason) {
+  scripted_.files[L"C:\\game\\game.exe"] = "abc";
+  scripted_.start_failure = L"no program for it";
+  const std::vector<std::wstring> expected = {
+      L"log 実行: game.exe",
+      L"open C:\\game\\game.exe in C:\\game\\",
+      L"log 実行できませんでした: game.exe (no program for it)",
+      L"log メッセージ: after",
+      L"box メッセージ:\r\nafter",
+  };
+  EXPECT_EQ(RunWith("OPN\tgame.exe\t" + FingerprintOf("abc") + "\r\nMSG\tafter\r\n", 2), expected)
+      << Text(scripted_.events);
+}
+
+TEST_F(UpdateRunTest, AFaultEndsTheRunAtItsLine) {
+  const struct {
+    const char* name;
+    std::string line;
+    std::wstring logged;    // the failing line's own status line
+    std::wstring message;   // what the exception says
+  } cases[] = {
+      {"start of a missing file", "OPN\tmissing.exe\tA970BA859C", L"log 実行: missing.exe", L"File not found !"},
+      {"start outside the folder", "OPN\t..\\evil.exe\tA970BA859C", L"log 実行: ..\\evil.exe",
+       L"実行ファイル ..\\evil.exe はゲームのフォルダの外にあります"},
+      {"start of a device", "OPN\tbin\\nul.exe\tA970BA859C", L"log 実行: bin\\nul.exe",
+       L"実行ファイル bin\\nul.exe はゲームのフォルダの外にあります"},
+      {"start name of no Shift-JIS", "OPN\tgame\x81.exe\tA970BA859C", L"",
+       L"実行ファイル名 "},
+      {"download to a device", "DLD\thttp://h/f/CON\tA970BA859C", L"log ダウンロード: http://h/f/CON",
+       L"ファイル C:\\game\\CON を作成できません"},
+      {"download to no name", "DLD\thttp://h/f/\tA970BA859C", L"log ダウンロード: http://h/f/",
+       L"ファイル C:\\game\\ を作成できません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted_.bodies[kInfoUrl] = "MSG\tbefore\r\n" + c.line + "\r\nMSG\tafter\r\n";
+    scripted_.events.clear();
+    TUpdateRun run = MakeRun();
+    try {
+      run.Run();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& error) {
+      EXPECT_TRUE(error.Message().starts_with(c.message)) << WideToUtf8(error.Message());
+    }
+    const std::vector<std::wstring>& events = scripted_.events;
+    ASSERT_GE(events.size(), 7u) << Text(events);
+    EXPECT_EQ(events[5], L"log メッセージ: before");
+    if (!c.logged.empty()) EXPECT_EQ(events[7], c.logged) << Text(events);
+    EXPECT_NE(events.back(), L"box メッセージ:\r\nafter") << Text(events);
+    EXPECT_FALSE(scripted_.files.contains(L"C:\\game\\CON"));
+  }
+}
+
+TEST_F(UpdateRunTest, TheLinesAreThoseLoadedBeforeTheRun) {
+  // The download rewrites upinfo.txt; the run goes on with the lines it has.
+  scripted_.bodies["http://h/f/upinfo.txt"] = "MSG\tnew lines\r\n";
+  const std::vector<std::wstring> expected = {
+      L"log ダウンロード: http://h/f/upinfo.txt",
+      L"fetch http://h/f/upinfo.txt to C:\\game\\upinfo.txt",
+      L"log メッセージ: old lines",
+      L"box メッセージ:\r\nold lines",
+  };
+  EXPECT_EQ(RunWith("DLD\thttp://h/f/upinfo.txt\r\nMSG\told lines\r\n", 2), expected) << Text(scripted_.events);
+  EXPECT_EQ(scripted_.files[kInfoFile], "MSG\tnew lines\r\n");
+}
+
+TEST_F(UpdateRunTest, UpdateInformationWithoutCommandsDoesNothing) {
+  const struct {
+    const char* name;
+    std::string info;
+    size_t line_count;
+  } cases[] = {
+      {"empty", "", 0},
+      {"blank lines", "\r\n \t\r\n", 2},
+      {"a byte-order mark in the command word", "\xEF\xBB\xBFMSG\thello\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunWith(c.info, c.line_count), std::vector<std::wstring>{}) << Text(scripted_.events);
+  }
+}
+
+TEST_F(UpdateRunTest, ARunWhoseFetchFailsForgetsTheLinesOfTheRunBefore) {
+  TUpdateRun run = MakeRun();
+  scripted_.bodies[kInfoUrl] = "MSG\tfirst\r\n";
+  run.Run();
+  scripted_.bodies.erase(kInfoUrl);
+  scripted_.events.clear();
+  run.Run();
+  run.RunUpdateScript();
+  std::vector<std::wstring> expected = kRunStart;
+  expected.push_back(kFetchFailedBox);
+  EXPECT_EQ(scripted_.events, expected) << Text(scripted_.events);
+}
+
+}  // namespace
+}  // namespace gs
