@@ -171,7 +171,9 @@ TEST_F(UpdateRunTest, AFaultEndsTheRunAtItsLine) {
     const std::vector<std::wstring>& events = scripted_.events;
     ASSERT_GE(events.size(), 7u) << Text(events);
     EXPECT_EQ(events[5], L"log メッセージ: before");
-    if (!c.logged.empty()) EXPECT_EQ(events[7], c.logged) << Text(events);
+    if (!c.logged.empty()) {
+      EXPECT_EQ(events[7], c.logged) << Text(events);
+    }
     EXPECT_NE(events.back(), L"box メッセージ:\r\nafter") << Text(events);
     EXPECT_FALSE(scripted_.files.contains(L"C:\\game\\CON"));
   }

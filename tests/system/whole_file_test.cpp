@@ -60,7 +60,9 @@ TEST_F(WholeFileTest, AFileLargerThanItsCapIsNotTaken) {
     SCOPED_TRACE(c.name);
     const std::optional<std::string> bytes = ReadWholeFileUpTo(Write("upinfo.txt", c.bytes), c.max_size);
     ASSERT_EQ(bytes.has_value(), c.taken);
-    if (c.taken) EXPECT_EQ(*bytes, c.bytes);
+    if (c.taken) {
+      EXPECT_EQ(*bytes, c.bytes);
+    }
   }
   EXPECT_THROW(ReadWholeFileUpTo(folder_ / "missing.txt", 10), EFOpenError);
 }
