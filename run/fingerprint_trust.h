@@ -13,7 +13,6 @@ class TFingerprintTrust : public TUpdateTrust {
   explicit TFingerprintTrust(TWorkFiles& files) : files_(files) {}
 
   void BeginRun() override {}
-  const TBodyCheck* UpdateInformationCheck() const override { return nullptr; }
   // Raises EFOpenError when the file cannot be opened.
   std::optional<std::vector<std::string>> LoadLines(const std::wstring& path, const std::string& url) override;
   bool DownloadIsCurrent(const std::wstring& local, const std::string& url, const std::string& fingerprint) override;

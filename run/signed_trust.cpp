@@ -28,52 +28,87 @@ std::wstring UnverifiedText(const std::wstring& service_site_url) {
          service_site_url + L"にてご確認下さい。";
 }
 
+std::wstring ExpiredText(const std::wstring& service_site_url) {
+  return L"アップデート情報ファイルの有効期限が過ぎているため、更新を中止しました。パソコンの日付と時刻が正しく設定されているか確認してください。\r\n"
+         L"ゲームのファイルは変更していません。\r\n"
+         L"最新情報を" +
+         service_site_url + L"にてご確認下さい。";
+}
+
+// YYYYMMDD, as the EXP line writes a day.
+std::wstring DayText(const std::chrono::year_month_day& day) {
+  const auto number = static_cast<int64_t>(static_cast<int>(day.year())) * 10000 +
+                      static_cast<unsigned>(day.month()) * 100 + static_cast<unsigned>(day.day());
+  return DecimalText(number);
+}
+
 std::wstring SerialText(uint64_t serial) { return DecimalText(static_cast<int64_t>(serial)); }
 
 }  // namespace
 
 TSignedTrust::TSignedTrust(const TRunServices& services, std::string publisher_key_pem,
-                           std::wstring service_site_url)
+                           std::wstring service_site_url, TUtcToday utc_today)
     : services_(services),
       publisher_key_pem_(std::move(publisher_key_pem)),
-      service_site_url_(std::move(service_site_url)) {}
+      service_site_url_(std::move(service_site_url)),
+      utc_today_(std::move(utc_today)) {}
 
-const TBodyCheck* TSignedTrust::UpdateInformationCheck() const {
-  static const TBodyCheck check = TBodyCheck::AtMost(kMaxUpdateInformationBytes);
-  return &check;
+std::nullopt_t TSignedTrust::Refuse(const std::wstring& why, const std::wstring& box) {
+  services_.view.AddStatus(L"アップデート情報ファイルを確認できません: " + why);
+  services_.view.ShowMessage(box);
+  return std::nullopt;
 }
 
-std::nullopt_t TSignedTrust::Refuse(const std::wstring& why) {
-  services_.view.AddStatus(L"アップデート情報ファイルを確認できません: " + why);
-  services_.view.ShowMessage(UnverifiedText(service_site_url_));
-  return std::nullopt;
+std::nullopt_t TSignedTrust::RefuseUnverified(const std::wstring& why) {
+  return Refuse(why, UnverifiedText(service_site_url_));
 }
 
 std::optional<std::vector<std::string>> TSignedTrust::LoadLines(const std::wstring& path, const std::string& url) {
   const std::string signature_url = url + kSignatureSuffix;
   const std::wstring signature_file = LocalFileOf(services_.work_dir, signature_url);
   if (!FetchSignature(signature_url, signature_file)) {
-    return Refuse(L"署名ファイルを取得できませんでした (" + DecodeShiftJis(signature_url) + L")");
+    return RefuseUnverified(L"署名ファイルを取得できませんでした (" + DecodeShiftJis(signature_url) + L")");
   }
   const std::optional<std::string> info = services_.files.Read(path, kMaxUpdateInformationBytes);
-  if (!info) return Refuse(L"アップデート情報ファイルが大きすぎます");
-  if (const std::optional<std::wstring> fault = SignatureFault(*info, signature_file)) return Refuse(*fault);
+  if (!info) return RefuseUnverified(L"アップデート情報ファイルが大きすぎます");
+  if (const std::optional<std::wstring> fault = SignatureFault(*info, signature_file)) return RefuseUnverified(*fault);
 
   std::vector<std::string> lines = UpdateScriptLines(*info);
+  std::optional<TSignedUpdateLines> signed_lines = ReadLinesFor(lines, url);
+  if (!signed_lines || !SerialAccepted(signed_lines->serial)) return std::nullopt;
+  signed_lines_ = std::move(signed_lines);
+  return lines;
+}
+
+std::optional<TSignedUpdateLines> TSignedTrust::ReadLinesFor(const std::vector<std::string>& lines,
+                                                             const std::string& url) {
   TSignedLinesFault fault;
   std::optional<TSignedUpdateLines> signed_lines = ReadSignedUpdateLines(lines, fault);
   if (!signed_lines) {
-    return Refuse(fault.subject.empty() ? fault.text : fault.text + L": " + DecodeShiftJis(fault.subject));
+    return RefuseUnverified(fault.subject.empty() ? fault.text : fault.text + L": " + DecodeShiftJis(fault.subject));
   }
+  // Signed for another game, channel or server: never carried out here.
+  if (!signed_lines->IsFor(url)) {
+    return RefuseUnverified(L"このプログラムのためのアップデート情報ではありません (FOR 行に " + DecodeShiftJis(url) +
+                            L" がありません)");
+  }
+  if (signed_lines->last_valid_day && utc_today_() > *signed_lines->last_valid_day) {
+    return Refuse(L"有効期限が過ぎています (EXP " + DayText(*signed_lines->last_valid_day) + L")",
+                  ExpiredText(service_site_url_));
+  }
+  return signed_lines;
+}
+
+bool TSignedTrust::SerialAccepted(uint64_t serial) {
   const std::wstring record = services_.work_dir + kAcceptedSerialFileName;
   const std::optional<uint64_t> accepted = ReadAcceptedSerial(record);
-  if (accepted && signed_lines->serial < *accepted) {
-    return Refuse(L"古いアップデート情報です (通し番号 " + SerialText(signed_lines->serial) + L"、受け入れ済み " +
-                  SerialText(*accepted) + L")");
+  if (accepted && serial < *accepted) {
+    RefuseUnverified(L"古いアップデート情報です (通し番号 " + SerialText(serial) + L"、受け入れ済み " +
+                     SerialText(*accepted) + L")");
+    return false;
   }
-  if (!accepted || signed_lines->serial > *accepted) RecordAcceptedSerial(record, signed_lines->serial);
-  signed_lines_ = std::move(signed_lines);
-  return lines;
+  if (!accepted || serial > *accepted) RecordAcceptedSerial(record, serial);
+  return true;
 }
 
 bool TSignedTrust::FetchSignature(const std::string& signature_url, const std::wstring& signature_file) {

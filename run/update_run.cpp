@@ -5,12 +5,11 @@
 
 #include "core/system/shift_jis_text.h"
 #include "run/work_folder.h"
+#include "update_info/update_information_address.h"
+#include "update_info/update_script_lines.h"
 
 namespace gs {
 namespace {
-
-constexpr char kUpdateInformationPath[] = "/qzd/updates/1.0/upinfo.txt";
-constexpr wchar_t kUpdateInformationName[] = L"upinfo.txt";
 
 const std::wstring kConfirmationText =
     L"これからサーバに接続し、更新されたファイルがあれば取得します。また、ゲームサーバが開いていれば接続します。\r\n"
@@ -35,8 +34,11 @@ void TUpdateRun::Run() {
   lines_.clear();
   ShowLines();
   trust_->BeginRun();
-  const std::string url = settings_.update_base_url + kUpdateInformationPath;
-  const bool fetched = DownloadFile(url, trust_->UpdateInformationCheck());
+  const std::string url = UpdateInformationUrl(settings_.update_base_url);
+  // The file is small whoever answers: a larger answer stops at the cap, so
+  // that an endless one cannot fill the disk.
+  const TBodyCheck information_check = TBodyCheck::AtMost(kMaxUpdateInformationBytes);
+  const bool fetched = DownloadFile(url, &information_check);
   if (fetched && services_.files.Exists(services_.work_dir + kUpdateInformationName)) {
     LoadAndRun(url);
   } else {

@@ -21,9 +21,6 @@ class TUpdateTrust {
 
   // Forgets what the previous run's update information vouched for.
   virtual void BeginRun() = 0;
-  // What the update information file's own download must be; nullptr for
-  // no check.
-  virtual const TBodyCheck* UpdateInformationCheck() const = 0;
   // The lines of the update information file just fetched from url to
   // path, once it is trusted; nullopt when it is refused, after the reason
   // has been logged and the player told.

@@ -10,8 +10,16 @@
 //   VER<TAB>serial
 //       the file's serial number, decimal digits; a later file has a higher
 //       one.
+//   FOR<TAB>URL
+//       the address of an update information file that this one is meant
+//       for, byte for byte as a game starter requests it; at least one. A
+//       file signed for one game or channel so cannot stand in for another's.
+//   EXP<TAB>YYYYMMDD
+//       the last day (UTC) on which the file is valid; at most one. Without
+//       it the file does not expire.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -25,6 +33,8 @@ namespace gs {
 
 inline constexpr char kSumCommandWord[] = "SUM";
 inline constexpr char kVersionCommandWord[] = "VER";
+inline constexpr char kForCommandWord[] = "FOR";
+inline constexpr char kExpiryCommandWord[] = "EXP";
 
 // What a file must be, exactly.
 struct TExpectedContent {
@@ -36,9 +46,15 @@ struct TSignedUpdateLines {
   uint64_t serial = 0;
   // By file name as the work folder has it ("\" as the separator).
   std::map<std::string, TExpectedContent> contents;
+  // The addresses of the FOR lines, as written.
+  std::vector<std::string> for_urls;
+  // The day of the EXP line, if there is one.
+  std::optional<std::chrono::year_month_day> last_valid_day;
 
   // The expected content of a file of the work folder; nullptr when none.
   const TExpectedContent* Find(std::string_view file_name) const;
+  // True when a FOR line names url exactly, letter case included.
+  bool IsFor(std::string_view url) const;
 };
 
 // Why signed update information was refused: a text for the status log and
@@ -50,10 +66,10 @@ struct TSignedLinesFault {
 
 // Reads the SUM and VER lines of a signed update information file and checks
 // that every file a download or start line names has a SUM line. On any fault
-// gives nullopt and says why in fault: a missing or
-// second VER line, a SUM or VER line that does not follow the form above, two
-// SUM lines for one file that disagree, a download or start without its SUM
-// line.
+// gives nullopt and says why in fault: a missing or second VER line, no FOR
+// line, a second EXP line, a SUM, VER or EXP line that does not follow the
+// form above (an EXP day that no calendar has included), two SUM lines for
+// one file that disagree, a download or start without its SUM line.
 std::optional<TSignedUpdateLines> ReadSignedUpdateLines(const std::vector<std::string>& lines, TSignedLinesFault& fault);
 
 // The name by which SUM lines know a file of the work folder: "/" becomes "\".

@@ -11,10 +11,11 @@ HTTP on 127.0.0.1:50080, the program's built-in update server address:
 
 The update information file greets the player, downloads the three files and
 starts the demo game; the publishing tool publish_upinfo writes it, the way a
-publisher makes it (Shift-JIS, CR LF, fingerprints, SUM and VER lines). With
---key it is signed with that private key by openssl, as
+publisher makes it (Shift-JIS, CR LF, fingerprints, SUM and VER lines, a FOR
+line for this server's address and an EXP line a week ahead). With --key it
+is signed with that private key by openssl, as
 qzd/updates/1.0/upinfo.txt.sig, for a game starter built with the matching
-public key.
+public key and this server's address (http://<host>:<port>).
 
     /usr/bin/python3 scripts/demo/demo_server.py [--folder build/demo] [--port 50080] [--key private.pem]
 
@@ -38,6 +39,8 @@ ROOT = Path(__file__).resolve().parents[2]
 UPINFO = Path("qzd/updates/1.0/upinfo.txt")
 
 WELCOME = "デモ更新サーバへようこそ。ゲームのファイルを確かめて、新しいものがあれば取得します。"
+# The demo server publishes anew at every start, so a week is ample.
+EXPIRES_IN_DAYS = 7
 NEWS = "お知らせ：ステージ1のデータを更新しました（デモ版 1.2）\r\n"
 
 
@@ -65,9 +68,14 @@ def tool_path(tool, path):
 def publish(tool, files, upinfo, base, serial, key):
     """Writes the update information file with the publishing tool, the way a
     publisher does, and signs it with openssl when a private key is given."""
-    subprocess.run(tool + ["--files", tool_path(tool, files), "--base-url", f"{base}/files",
-                           "--start", "demo_game.exe", "--message", WELCOME, "--serial", str(serial),
-                           "--output", tool_path(tool, upinfo)], check=True, capture_output=True)
+    # A game starter built with the key takes the file only for its own
+    # address, the base address it is built with, and only until it expires.
+    result = subprocess.run(tool + ["--files", tool_path(tool, files), "--base-url", f"{base}/files",
+                                    "--update-base-url", base, "--expires-in-days", str(EXPIRES_IN_DAYS),
+                                    "--start", "demo_game.exe", "--message", WELCOME, "--serial", str(serial),
+                                    "--output", tool_path(tool, upinfo)], capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"{shlex.join(tool)} failed (built before its options changed?):\n{result.stderr}")
     if key:
         subprocess.run(["openssl", "dgst", "-sha256", "-sign", str(key), "-out", f"{upinfo}.sig", str(upinfo)],
                        check=True)

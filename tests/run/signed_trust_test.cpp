@@ -41,10 +41,12 @@ std::string SumLine(const std::string& name, const std::string& content) {
   return "SUM\t" + name + "\t" + std::to_string(content.size()) + "\t" + HexText(digest.data(), digest.size()) + "\r\n";
 }
 
-// Update information that names game.exe (content "game") for download and
-// start, with serial 7.
+constexpr char kForLine[] = "FOR\thttp://update.test/qzd/updates/1.0/upinfo.txt\r\n";
+
+// Update information for this program's address that names game.exe
+// (content "game") for download and start, with serial 7; 5 lines.
 std::string GoodInfo(const std::string& serial = "7") {
-  return "VER\t" + serial + "\r\n" + SumLine("game.exe", "game") +
+  return "VER\t" + serial + "\r\n" + kForLine + SumLine("game.exe", "game") +
          "DLD\thttp://h/f/game.exe\tFFFFFFFFFF\r\n"
          "OPN\tgame.exe\tFFFFFFFFFF\r\n";
 }
@@ -53,7 +55,8 @@ class SignedTrustTest : public testing::Test {
  protected:
   TUpdateRun MakeRun(const std::string& key_pem) {
     const TRunServices services = scripted_.Services();
-    return TUpdateRun(services, std::make_unique<TSignedTrust>(services, key_pem, L"http://site.test/"),
+    return TUpdateRun(services,
+                      std::make_unique<TSignedTrust>(services, key_pem, L"http://site.test/", [this] { return today_; }),
                       {"http://update.test", L"http://site.test/"});
   }
 
@@ -80,6 +83,7 @@ class SignedTrustTest : public testing::Test {
 
   test::TTestSigner signer_;
   test::TScriptedRunServices scripted_;
+  std::chrono::year_month_day today_{std::chrono::year(2026), std::chrono::December, std::chrono::day(17)};
 };
 
 TEST_F(SignedTrustTest, AGoodFileRunsByItsSumLines) {
@@ -87,7 +91,7 @@ TEST_F(SignedTrustTest, AGoodFileRunsByItsSumLines) {
   // The fingerprints of the lines are wrong on purpose: the SUM lines count.
   const std::vector<std::wstring> expected = {
       L"write " + kRecord,
-      L"script of 4 lines",
+      L"script of 5 lines",
       L"log ダウンロード: http://h/f/game.exe",
       L"fetch http://h/f/game.exe to C:\\game\\game.exe",
       L"log 実行: game.exe",
@@ -98,7 +102,7 @@ TEST_F(SignedTrustTest, AGoodFileRunsByItsSumLines) {
 
   // The next run finds the file current and records nothing new.
   const std::vector<std::wstring> again = {
-      L"script of 4 lines",
+      L"script of 5 lines",
       L"log ダウンロード: http://h/f/game.exe",
       L"log ダウンロード済み: http://h/f/game.exe",
       L"log 実行: game.exe",
@@ -114,7 +118,7 @@ TEST_F(SignedTrustTest, FilesThatDifferFromTheirSumLineAreNeitherKeptNorStarted)
   scripted_.bodies["http://h/f/game.exe"] = "evil";
   const std::vector<std::wstring> expected = {
       L"write " + kRecord,
-      L"script of 4 lines",
+      L"script of 5 lines",
       L"log ダウンロード: http://h/f/game.exe",
       L"fetch http://h/f/game.exe to C:\\game\\game.exe",
       L"log 実行: game.exe",
@@ -138,7 +142,7 @@ TEST_F(SignedTrustTest, EveryRefusalStopsTheRunBeforeAnyLine) {
       {"signature of no DER form", info, "not a signature", L"署名の形式が正しくありません"},
       {"signature by another key", info, stranger.Sign(info), L"署名が一致しません"},
       {"file changed after signing", info + "MSG\tmore\r\n", signer_.Sign(info), L"署名が一致しません"},
-      {"no VER line", SumLine("game.exe", "game") + "OPN\tgame.exe\tFFFFFFFFFF\r\n", std::nullopt,
+      {"no VER line", kForLine + SumLine("game.exe", "game") + "OPN\tgame.exe\tFFFFFFFFFF\r\n", std::nullopt,
        L"VER 行がありません"},
       {"a download without its SUM line", GoodInfo() + "DLD\thttp://h/f/other.dat\r\n", std::nullopt,
        L"SUM 行のないファイルがあります: other.dat"},
@@ -159,6 +163,79 @@ TEST_F(SignedTrustTest, EveryRefusalStopsTheRunBeforeAnyLine) {
   }
 }
 
+TEST_F(SignedTrustTest, AFileCountsOnlyForTheAddressesItsForLinesName) {
+  const std::string rest = "VER\t7\r\n" + SumLine("game.exe", "game") + "OPN\tgame.exe\tFFFFFFFFFF\r\n";
+  const std::wstring not_for_us =
+      L"このプログラムのためのアップデート情報ではありません (FOR 行に http://update.test/qzd/updates/1.0/upinfo.txt がありません)";
+  scripted_.files[L"C:\\game\\game.exe"] = "game";
+  const struct {
+    const char* name;
+    std::string for_lines;
+    std::wstring why;  // empty: the file runs
+  } cases[] = {
+      {"no FOR line", "", L"FOR 行がありません"},
+      {"another game's address", "FOR\thttp://other.test/qzd/updates/1.0/upinfo.txt\r\n", not_for_us},
+      {"another channel on the same server", "FOR\thttp://update.test/qzd/updates/beta/upinfo.txt\r\n", not_for_us},
+      {"the address in another letter case", "FOR\thttp://UPDATE.test/qzd/updates/1.0/upinfo.txt\r\n", not_for_us},
+      {"the address with a slash more", "FOR\thttp://update.test/qzd/updates/1.0/upinfo.txt/\r\n", not_for_us},
+      {"the address and more in the field", "FOR\thttp://update.test/qzd/updates/1.0/upinfo.txt\tx\r\n", not_for_us},
+      {"the old and the new address", "FOR\thttp://old.test/qzd/updates/1.0/upinfo.txt\r\n" + std::string(kForLine), L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted_.files.erase(kRecord);
+    const std::vector<std::wstring> events = RunWith(c.for_lines + rest);
+    if (c.why.empty()) {
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back(), L"open C:\\game\\game.exe in C:\\game\\") << Text(scripted_.events);
+    } else {
+      EXPECT_EQ(events, Refused(c.why)) << Text(scripted_.events);
+      EXPECT_FALSE(scripted_.files.contains(kRecord));
+    }
+  }
+}
+
+TEST_F(SignedTrustTest, AFileRunsUntilTheEndOfItsExpiryDay) {
+  scripted_.files[L"C:\\game\\game.exe"] = "game";
+  const std::wstring expired_box =
+      L"box アップデート情報ファイルの有効期限が過ぎているため、更新を中止しました。パソコンの日付と時刻が正しく設定されているか確認してください。\r\n"
+      L"ゲームのファイルは変更していません。\r\n"
+      L"最新情報をhttp://site.test/にてご確認下さい。";
+  const struct {
+    const char* name;
+    std::string exp_line;
+    bool runs;
+  } cases[] = {
+      {"no EXP line", "", true},
+      {"expiring tomorrow", "EXP\t20261218\r\n", true},
+      {"expiring today", "EXP\t20261217\r\n", true},
+      {"expired yesterday", "EXP\t20261216\r\n", false},
+      {"expired a year ago", "EXP\t20251217\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted_.files.erase(kRecord);
+    const std::vector<std::wstring> events = RunWith(GoodInfo() + c.exp_line);
+    if (c.runs) {
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events.back(), L"open C:\\game\\game.exe in C:\\game\\") << Text(scripted_.events);
+    } else {
+      const std::vector<std::wstring> expected = {
+          L"log アップデート情報ファイルを確認できません: 有効期限が過ぎています (EXP " +
+              std::wstring(c.exp_line.begin() + 4, c.exp_line.end() - 2) + L")",
+          expired_box};
+      EXPECT_EQ(events, expected) << Text(scripted_.events);
+      EXPECT_FALSE(scripted_.files.contains(kRecord));
+    }
+  }
+  // A malformed or second EXP line is a malformed file, whatever the day.
+  EXPECT_EQ(RunWith(GoodInfo() + "EXP\t2026-12-31\r\n"), Refused(L"EXP 行が正しくありません: EXP\t2026-12-31"))
+      << Text(scripted_.events);
+  EXPECT_EQ(RunWith(GoodInfo() + "EXP\t20261231\r\nEXP\t20261231\r\n"),
+            Refused(L"EXP 行が二つあります: EXP\t20261231"))
+      << Text(scripted_.events);
+}
+
 TEST_F(SignedTrustTest, AKeyThatCannotBeReadRefusesEveryFile) {
   scripted_.bodies[kInfoUrl] = GoodInfo();
   scripted_.bodies[kSignatureUrl] = signer_.Sign(GoodInfo());
@@ -175,18 +252,18 @@ TEST_F(SignedTrustTest, TheSerialRecordStopsOlderFilesOnly) {
     std::vector<std::wstring> first_events;
     std::optional<std::string> record_after;
   } cases[] = {
-      {"a fresh installation takes any serial", std::nullopt, "3", {L"write " + kRecord, L"script of 4 lines"},
+      {"a fresh installation takes any serial", std::nullopt, "3", {L"write " + kRecord, L"script of 5 lines"},
        AcceptedSerialText(3)},
-      {"the same serial again", AcceptedSerialText(7), "7", {L"script of 4 lines"}, AcceptedSerialText(7)},
-      {"a higher serial is recorded", AcceptedSerialText(7), "8", {L"write " + kRecord, L"script of 4 lines"},
+      {"the same serial again", AcceptedSerialText(7), "7", {L"script of 5 lines"}, AcceptedSerialText(7)},
+      {"a higher serial is recorded", AcceptedSerialText(7), "8", {L"write " + kRecord, L"script of 5 lines"},
        AcceptedSerialText(8)},
       {"a lower serial is refused", AcceptedSerialText(7), "6",
        Refused(L"古いアップデート情報です (通し番号 6、受け入れ済み 7)"), AcceptedSerialText(7)},
       {"a damaged record is made anew", std::string("GS-ACCEPTED-SERIAL\t7"), "2",
-       {L"log 通し番号の記録が壊れているため、記録し直します: " + kRecord, L"write " + kRecord, L"script of 4 lines"},
+       {L"log 通し番号の記録が壊れているため、記録し直します: " + kRecord, L"write " + kRecord, L"script of 5 lines"},
        AcceptedSerialText(2)},
       {"a record larger than any record is damaged", std::string(65, '7'), "2",
-       {L"log 通し番号の記録が壊れているため、記録し直します: " + kRecord, L"write " + kRecord, L"script of 4 lines"},
+       {L"log 通し番号の記録が壊れているため、記録し直します: " + kRecord, L"write " + kRecord, L"script of 5 lines"},
        AcceptedSerialText(2)},
   };
   scripted_.bodies["http://h/f/game.exe"] = "game";
@@ -208,7 +285,7 @@ TEST_F(SignedTrustTest, ARecordThatCannotBeWrittenIsLoggedAndTheUpdateGoesOn) {
   scripted_.files[L"C:\\game\\game.exe"] = "game";
   const std::vector<std::wstring> expected = {
       L"log 通し番号を記録できません: " + kRecord,
-      L"script of 4 lines",
+      L"script of 5 lines",
       L"log ダウンロード: http://h/f/game.exe",
       L"log ダウンロード済み: http://h/f/game.exe",
       L"log 実行: game.exe",

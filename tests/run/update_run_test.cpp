@@ -192,6 +192,24 @@ TEST_F(UpdateRunTest, TheLinesAreThoseLoadedBeforeTheRun) {
   EXPECT_EQ(scripted_.files[kInfoFile], "MSG\tnew lines\r\n");
 }
 
+TEST_F(UpdateRunTest, TheUpdateInformationFileIsCappedAtOneMebibyte) {
+  // Exactly 1 MiB of lines runs; a byte more is a failed fetch, whatever
+  // was there before stays.
+  std::string info = "MSG\tfits\r\n";
+  info += std::string((size_t{1} << 20) - info.size(), '\n');
+  const std::vector<std::wstring> fits = {L"log メッセージ: fits", L"box メッセージ:\r\nfits"};
+  EXPECT_EQ(RunWith(info, (size_t{1} << 20) - 9), fits) << Text(scripted_.events);
+
+  scripted_.files[kInfoFile] = "MSG\told\r\n";
+  scripted_.bodies[kInfoUrl] = info + "\n";
+  scripted_.events.clear();
+  MakeRun().Run();
+  std::vector<std::wstring> expected = kRunStart;
+  expected.push_back(kFetchFailedBox);
+  EXPECT_EQ(scripted_.events, expected) << Text(scripted_.events);
+  EXPECT_EQ(scripted_.files[kInfoFile], "MSG\told\r\n");
+}
+
 TEST_F(UpdateRunTest, UpdateInformationWithoutCommandsDoesNothing) {
   const struct {
     const char* name;

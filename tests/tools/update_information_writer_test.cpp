@@ -2,8 +2,10 @@
 // starter's own line rules, against sha1sum and sha256sum.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "core/text.h"
 #include "tests/support/reference_sha1.h"
@@ -12,6 +14,7 @@
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
 #include "update_info/update_command.h"
+#include "update_info/update_information_address.h"
 #include "update_info/update_script_lines.h"
 
 namespace gs {
@@ -44,24 +47,31 @@ TEST(UpdateInformationWriter, OutputReadsBackByTheProgramsRules) {
   folder.WriteFile("files/empty.txt", "");
 
   const std::string text = WriteUpdateInformation(
-      {files, "http://update.example.com/game/", "game.exe", reinterpret_cast<const char*>(u8"更新します"), 20261215});
+      {files, "http://update.example.com/game/", "game.exe", reinterpret_cast<const char*>(u8"更新します"), 20261215,
+       {"http://update.example.com"}, std::chrono::year(2026) / 12 / 31});
 
   // Shift-JIS "ステージ.dat" and "更新します".
   const std::string stage = "\x83\x58\x83\x65\x81\x5b\x83\x57.dat";
   const std::string message = "\x8d\x58\x90\x56\x82\xb5\x82\xdc\x82\xb7";
   std::vector<TUpdateCommand> commands;
   for (const std::string& line : UpdateScriptLines(text)) commands.push_back(ParseUpdateCommand(line));
-  ASSERT_EQ(commands.size(), 1u + 1u + 4u + 4u + 1u);
+  ASSERT_EQ(commands.size(), 1u + 1u + 1u + 1u + 4u + 4u + 1u);
   EXPECT_EQ(commands[0].kind, TCommandKind::Message);
   EXPECT_EQ(commands[0].argument, message);
   EXPECT_EQ(commands[1].word, "VER");
   EXPECT_EQ(commands[1].argument, "20261215");
+  EXPECT_EQ(commands[2].word, "FOR");
+  EXPECT_EQ(commands[2].argument, "http://update.example.com/qzd/updates/1.0/upinfo.txt");
+  EXPECT_EQ(commands[3].word, "EXP");
+  EXPECT_EQ(commands[3].argument, "20261231");
   EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "CR LF line breaks";
 
   TSignedLinesFault fault;
   const auto signed_lines = ReadSignedUpdateLines(UpdateScriptLines(text), fault);
   ASSERT_TRUE(signed_lines) << fault.subject;
   EXPECT_EQ(signed_lines->serial, 20261215u);
+  EXPECT_TRUE(signed_lines->IsFor(UpdateInformationUrl("http://update.example.com")));
+  EXPECT_EQ(signed_lines->last_valid_day, std::chrono::year(2026) / 12 / 31);
 
   const std::map<std::string, std::filesystem::path> expected = {
       {"http://update.example.com/game/data/levels/level1.dat", files / "data/levels/level1.dat"},
@@ -92,7 +102,8 @@ TEST(UpdateInformationWriter, OutputReadsBackByTheProgramsRules) {
 TEST(UpdateInformationWriter, StartsAProgramOfASubfolderUnderItsDownloadedName) {
   test::TempFolder folder;
   folder.WriteFile("files/bin/game.exe", "program");
-  const std::string text = WriteUpdateInformation({folder.Path() / "files", "http://h", "bin/game.exe", "", 1});
+  const std::string text =
+      WriteUpdateInformation({folder.Path() / "files", "http://h", "bin/game.exe", "", 1, {"http://h"}});
   EXPECT_EQ(text.substr(text.rfind("OPN")), "OPN\tgame.exe\t" + FingerprintOfSha1Hex(test::ReferenceSha1Hex(
                                                 folder.Path() / "files/bin/game.exe")) + "\r\n");
   EXPECT_EQ(text.find("MSG"), std::string::npos);
@@ -105,6 +116,7 @@ TEST(UpdateInformationWriter, RefusesWhatAGameStarterWouldReadOtherwise) {
     std::string start;
     std::string message;
     uint64_t serial;
+    std::optional<std::chrono::year_month_day> last_valid_day;
   } cases[] = {
       {"two files of one name", {"a/game.dat", "b/game.dat", "game.exe"}, "game.exe", "", 1},
       {"start not among the files", {"game.dat"}, "game.exe", "", 1},
@@ -116,14 +128,102 @@ TEST(UpdateInformationWriter, RefusesWhatAGameStarterWouldReadOtherwise) {
       {"message of two lines", {"game.exe"}, "game.exe", "one\ntwo", 1},
       {"serial 0", {"game.exe"}, "game.exe", "", 0},
       {"no files", {}, "game.exe", "", 1},
+      {"last valid day after the year 9999", {"game.exe"}, "game.exe", "", 1, std::chrono::year(10000) / 1 / 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempFolder folder;
     std::filesystem::create_directories(folder.Path() / "files");
     for (const std::string& name : c.files) folder.WriteFile(std::filesystem::path("files") / name, "x");
-    EXPECT_THROW(WriteUpdateInformation({folder.Path() / "files", "http://h", c.start, c.message, c.serial}),
+    EXPECT_THROW(WriteUpdateInformation(
+                     {folder.Path() / "files", "http://h", c.start, c.message, c.serial, {"http://h"}, c.last_valid_day}),
                  EPublication);
+  }
+}
+
+// The text between the VER line and the first SUM line of a publication of
+// one file.
+std::string LinesAfterVersion(const std::vector<std::string>& update_base_urls,
+                              std::optional<std::chrono::year_month_day> last_valid_day) {
+  test::TempFolder folder;
+  folder.WriteFile("files/game.exe", "program");
+  const std::string text = WriteUpdateInformation(
+      {folder.Path() / "files", "http://h/files", "game.exe", "", 7, update_base_urls, last_valid_day});
+  TSignedLinesFault fault;
+  const auto signed_lines = ReadSignedUpdateLines(UpdateScriptLines(text), fault);
+  EXPECT_TRUE(signed_lines) << fault.subject;
+  if (signed_lines) EXPECT_EQ(signed_lines->last_valid_day, last_valid_day);
+  const size_t after_version = text.find("VER\t7\r\n") + 7;
+  return text.substr(after_version, text.find("SUM\t") - after_version);
+}
+
+TEST(UpdateInformationWriter, WritesAForLineForEveryUpdateBaseAddressInOrder) {
+  const struct {
+    const char* name;
+    std::vector<std::string> update_base_urls;
+    std::string expected;
+  } cases[] = {
+      {"one address", {"http://update.example.com"}, "FOR\thttp://update.example.com/qzd/updates/1.0/upinfo.txt\r\n"},
+      {"the old server and the new one",
+       {"http://old.example.com", "https://New.example.com:8443"},
+       "FOR\thttp://old.example.com/qzd/updates/1.0/upinfo.txt\r\n"
+       "FOR\thttps://New.example.com:8443/qzd/updates/1.0/upinfo.txt\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LinesAfterVersion(c.update_base_urls, std::nullopt), c.expected);
+  }
+}
+
+TEST(UpdateInformationWriter, WritesTheLastValidDayAfterTheForLines) {
+  using std::chrono::year;
+  const struct {
+    const char* name;
+    std::chrono::year_month_day today;
+    int days;
+    std::string expected;
+  } cases[] = {
+      {"the next day", year(2026) / 12 / 15, 1, "20261216"},
+      {"over a month's end", year(2026) / 1 / 31, 1, "20260201"},
+      {"over a year's end", year(2026) / 12 / 31, 1, "20270101"},
+      {"onto a leap day", year(2028) / 2 / 28, 1, "20280229"},
+      {"over a leap day", year(2028) / 2 / 28, 2, "20280301"},
+      {"no leap day in a century year", year(2100) / 2 / 28, 1, "21000301"},
+      {"a month, into the next year", year(2026) / 12 / 15, 30, "20270114"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::chrono::year_month_day day = LastValidDay(std::chrono::sys_days(c.today), std::chrono::days(c.days));
+    EXPECT_EQ(LinesAfterVersion({"http://h"}, day),
+              "FOR\thttp://h/qzd/updates/1.0/upinfo.txt\r\nEXP\t" + c.expected + "\r\n");
+  }
+}
+
+TEST(UpdateInformationWriter, RefusesAnUpdateBaseAddressThatNoGameStarterIsBuiltWith) {
+  const struct {
+    const char* name;
+    std::vector<std::string> update_base_urls;
+  } cases[] = {
+      {"none", {}},
+      {"empty", {""}},
+      {"slash at the end", {"http://update.example.com/"}},
+      {"TAB", {"http://update.example.com\t"}},
+      {"blank", {"http://update example.com"}},
+      {"control character", {"http://update.example.com\x01"}},
+      {"DEL", {"http://update.example.com\x7f"}},
+      {"character outside ASCII", {reinterpret_cast<const char*>(u8"http://更新.example.com")}},
+      {"no scheme", {"update.example.com"}},
+      {"scheme other than http and https", {"ftp://update.example.com"}},
+      {"scheme without a host", {"http://"}},
+      {"the second of two", {"http://update.example.com", "http://new.example.com/"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    folder.WriteFile("files/game.exe", "x");
+    EXPECT_THROW(
+        WriteUpdateInformation({folder.Path() / "files", "http://h", "game.exe", "", 1, c.update_base_urls}),
+        EPublication);
   }
 }
 

@@ -11,6 +11,7 @@ namespace gs {
 namespace {
 
 constexpr char kDigest[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+constexpr char kForLine[] = "FOR\thttp://update.test/qzd/updates/1.0/upinfo.txt\r\n";
 
 std::optional<TSignedUpdateLines> Read(std::string_view file, TSignedLinesFault& fault) {
   return ReadSignedUpdateLines(UpdateScriptLines(file), fault);
@@ -20,7 +21,7 @@ TEST(SignedUpdateLines, ReadsSerialAndContents) {
   const std::string file = std::string("MSG\thello\r\nvEr\t20261215\r\n") + "SUM\tgame.exe\t3\t" + kDigest +
                            "\r\nsum\tbin/tool.exe\t0\t" + "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855" +
                            "\r\nDLD\thttp://h/f/game.exe\tA970BA859C\r\nOPN\tbin\\tool.exe\tDAE63256AF\r\n" +
-                           "OPN\tbin/tool.exe\tDAE63256AF\r\n";
+                           "OPN\tbin/tool.exe\tDAE63256AF\r\n" + kForLine;
   TSignedLinesFault fault;
   const auto lines = Read(file, fault);
   ASSERT_TRUE(lines) << fault.subject;
@@ -71,7 +72,57 @@ TEST(SignedUpdateLines, FaultsRefuseTheFile) {
 TEST(SignedUpdateLines, SameSumLineTwiceAndUnusedSumLinesAreFine) {
   const std::string sum = std::string("SUM\tgame.exe\t3\t") + kDigest + "\r\n";
   TSignedLinesFault fault;
-  EXPECT_TRUE(Read("VER\t1\r\n" + sum + sum + "SUM\tspare.dat\t3\t" + kDigest + "\r\n", fault));
+  EXPECT_TRUE(Read("VER\t1\r\n" + sum + sum + "SUM\tspare.dat\t3\t" + kDigest + "\r\n" + kForLine, fault));
+}
+
+TEST(SignedUpdateLines, ForAndExpiryLines) {
+  const std::string head = std::string("VER\t1\r\n");
+  const struct {
+    const char* name;
+    std::string file;
+    const wchar_t* fault;  // nullptr: read
+    std::vector<std::string> for_urls;
+    std::optional<std::chrono::year_month_day> last_valid_day;
+  } cases[] = {
+      {"one FOR line, no EXP", head + kForLine, nullptr, {"http://update.test/qzd/updates/1.0/upinfo.txt"}, {}},
+      {"two FOR lines, kept as written", head + "for\thttp://old.test/qzd/updates/1.0/upinfo.txt\r\n" +
+                                             "FOR\tHTTP://New.test/qzd/updates/1.0/upinfo.txt\r\n",
+       nullptr, {"http://old.test/qzd/updates/1.0/upinfo.txt", "HTTP://New.test/qzd/updates/1.0/upinfo.txt"}, {}},
+      {"no FOR line", head, L"FOR 行がありません", {}, {}},
+      {"an EXP line", head + kForLine + "EXP\t20261231\r\n", nullptr,
+       {"http://update.test/qzd/updates/1.0/upinfo.txt"},
+       std::chrono::year_month_day{std::chrono::year(2026), std::chrono::December, std::chrono::day(31)}},
+      {"EXP on a leap day", head + kForLine + "EXP\t20280229\r\n", nullptr,
+       {"http://update.test/qzd/updates/1.0/upinfo.txt"},
+       std::chrono::year_month_day{std::chrono::year(2028), std::chrono::February, std::chrono::day(29)}},
+      {"two EXP lines", head + kForLine + "EXP\t20261231\r\nEXP\t20261231\r\n", L"EXP 行が二つあります", {}, {}},
+      {"EXP on no leap day", head + kForLine + "EXP\t20270229\r\n", L"EXP 行が正しくありません", {}, {}},
+      {"EXP of month 13", head + kForLine + "EXP\t20261301\r\n", L"EXP 行が正しくありません", {}, {}},
+      {"EXP of day 0", head + kForLine + "EXP\t20261200\r\n", L"EXP 行が正しくありません", {}, {}},
+      {"EXP with dashes", head + kForLine + "EXP\t2026-12-31\r\n", L"EXP 行が正しくありません", {}, {}},
+      {"EXP of seven digits", head + kForLine + "EXP\t2026123\r\n", L"EXP 行が正しくありません", {}, {}},
+      {"EXP of nine digits", head + kForLine + "EXP\t020261231\r\n", L"EXP 行が正しくありません", {}, {}},
+      {"EXP empty", head + kForLine + "EXP\r\n", L"EXP 行が正しくありません", {}, {}},
+      {"EXP with a blank", head + kForLine + "EXP\t 20261231\r\n", L"EXP 行が正しくありません", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSignedLinesFault fault;
+    const auto lines = Read(c.file, fault);
+    if (c.fault) {
+      EXPECT_FALSE(lines);
+      EXPECT_EQ(fault.text, c.fault);
+      continue;
+    }
+    ASSERT_TRUE(lines) << WideToUtf8(fault.text);
+    EXPECT_EQ(lines->for_urls, c.for_urls);
+    EXPECT_EQ(lines->last_valid_day, c.last_valid_day);
+  }
+  TSignedLinesFault fault;
+  const auto lines = Read(head + kForLine, fault);
+  EXPECT_TRUE(lines->IsFor("http://update.test/qzd/updates/1.0/upinfo.txt"));
+  EXPECT_FALSE(lines->IsFor("http://Update.test/qzd/updates/1.0/upinfo.txt"));
+  EXPECT_FALSE(lines->IsFor("http://update.test/qzd/updates/1.0/upinfo.txt/"));
 }
 
 TEST(AcceptedSerial, TextRoundTripsAndDamageIsSeen) {

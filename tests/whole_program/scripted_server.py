@@ -45,6 +45,14 @@ class CutTls:
     pass
 
 
+@dataclass
+class Endless:
+    """Sends piece again and again until the client stops taking it (or
+    limit bytes have gone, so that a client that never stops still ends)."""
+    piece: bytes
+    limit: int = 1 << 30
+
+
 TLS_HANDSHAKE_RECORD = 0x16
 
 
@@ -187,4 +195,10 @@ class ScriptedServer:
                 return True
             elif isinstance(step, CutTls):
                 return CutTls
+            elif isinstance(step, Endless):
+                sent = 0
+                while sent < step.limit:
+                    connection.sendall(step.piece)
+                    sent += len(step.piece)
+                return False
         return False

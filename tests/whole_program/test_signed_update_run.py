@@ -3,6 +3,7 @@ mode), driven from outside against the scripted update server: the signature
 of the update information file, its serial, and the size and SHA-256 by which
 downloads and starts are checked."""
 
+import datetime
 import hashlib
 import subprocess
 
@@ -13,6 +14,10 @@ from harness import fingerprint, install_recorder, message_box as box, recorded_
 from scripted_server import UPINFO_PATH, answer
 
 SIGNATURE_PATH = UPINFO_PATH + ".sig"
+# The address the signed build fetches its update information from, which a
+# FOR line must name.
+INFO_URL = harness.UPDATE_BASE + UPINFO_PATH
+FOR_LINE = f"FOR\t{INFO_URL}\r\n"
 SERIAL_FILE = "upinfo_serial.txt"
 CANNOT_START = "実行できません。再度アップデートを行って下さい。: "
 REFUSED = "アップデート情報ファイルを確認できません: "
@@ -75,6 +80,7 @@ def good_run(server, game):
     text = "".join([
         "MSG\tsigned greeting\r\n",
         "VER\t20261215\r\n",
+        FOR_LINE,
         sum_line("stage.dat", data),
         sum_line("game.exe", game_bytes),
         f"DLD\t{server.url('/files/stage.dat')}\t{fingerprint(data)}\r\n",
@@ -145,14 +151,14 @@ def test_bad_signature_runs_nothing_and_writes_nothing(signed_program, server, p
 def test_a_lower_serial_than_the_accepted_one_is_refused(signed_program, server, publish, game):
     install_recorder(game, "game.exe")
     program = signed_program(game)
-    publish("VER\t5\r\nMSG\tfive\r\n")
+    publish("VER\t5\r\n" + FOR_LINE + "MSG\tfive\r\n")
     assert program.update() == [box("five")]
-    publish("VER\t4\r\nMSG\tolder\r\n")
+    publish("VER\t4\r\n" + FOR_LINE + "MSG\tolder\r\n")
     assert program.update() == [UNVERIFIED_BOX]
     assert program.status_texts() == [REFUSED + "古いアップデート情報です (通し番号 4、受け入れ済み 5)"]
-    publish("VER\t5\r\nMSG\tsame again\r\n")
+    publish("VER\t5\r\n" + FOR_LINE + "MSG\tsame again\r\n")
     assert program.update() == [box("same again")]
-    publish("VER\t6\r\nMSG\tnewer\r\n")
+    publish("VER\t6\r\n" + FOR_LINE + "MSG\tnewer\r\n")
     assert program.update() == [box("newer")]
     assert (game / SERIAL_FILE).read_bytes() == b"GS-ACCEPTED-SERIAL\t6\r\n"
 
@@ -165,7 +171,7 @@ DAMAGED_RECORDS = {"empty": b"", "cut off": b"GS-ACCEPTED-SERIAL\t9", "zeros": b
 def test_a_damaged_serial_record_is_made_anew(signed_program, server, publish, game, damage):
     game.mkdir()
     (game / SERIAL_FILE).write_bytes(damage)
-    publish("VER\t3\r\nMSG\tupdates still\r\n")
+    publish("VER\t3\r\n" + FOR_LINE + "MSG\tupdates still\r\n")
     program = signed_program(game)
     assert program.update() == [box("updates still")]
     record = harness.windows_path(game) + "\\" + SERIAL_FILE
@@ -186,6 +192,74 @@ def test_lines_that_break_the_signed_rules_refuse_the_file(signed_program, serve
         publish(text)
         assert program.update() == [UNVERIFIED_BOX], name
         assert program.status_texts() == [REFUSED + reason], name
+
+
+NOT_FOR_US = f"このプログラムのためのアップデート情報ではありません (FOR 行に {INFO_URL} がありません)"
+FOR_CASES = {
+    "only other addresses": ("FOR\thttp://other.test/qzd/updates/1.0/upinfo.txt\r\n"
+                             f"FOR\t{harness.UPDATE_BASE}/qzd/updates/beta/upinfo.txt\r\n", NOT_FOR_US),
+    "no FOR line": ("", "FOR 行がありません"),
+    "the address in another letter case": (f"FOR\t{INFO_URL.upper()}\r\n", NOT_FOR_US),
+    "two, the program's among them": ("FOR\thttp://old.test/qzd/updates/1.0/upinfo.txt\r\n" + FOR_LINE, None),
+}
+
+
+@pytest.mark.parametrize("for_lines,reason", FOR_CASES.values(), ids=FOR_CASES.keys())
+def test_a_signed_file_runs_only_where_its_for_lines_say(signed_program, server, publish, game, for_lines, reason):
+    data = b"stage data\r\n"
+    server.route("/files/stage.dat", answer(data))
+    publish("VER\t3\r\n" + for_lines + sum_line("stage.dat", data) +
+            f"DLD\t{server.url('/files/stage.dat')}\t{fingerprint(data)}\r\nMSG\tran\r\n")
+    program = signed_program(game)
+    if reason is None:
+        assert program.update() == [box("ran")]
+        assert (game / "stage.dat").read_bytes() == data
+        return
+    assert program.update() == [UNVERIFIED_BOX]
+    assert program.status_texts() == [REFUSED + reason]
+    assert program.script_lines() == []
+    assert server.requests_for("/files/stage.dat") == []
+    assert not (game / "stage.dat").exists()
+    assert not (game / SERIAL_FILE).exists()
+
+
+def utc_day(days_from_today):
+    day = datetime.datetime.now(datetime.timezone.utc).date() + datetime.timedelta(days=days_from_today)
+    return day.strftime("%Y%m%d")
+
+
+EXPIRED_BOX = (harness.BOX_CAPTION, (
+    "アップデート情報ファイルの有効期限が過ぎているため、更新を中止しました。"
+    "パソコンの日付と時刻が正しく設定されているか確認してください。\r\n"
+    "ゲームのファイルは変更していません。\r\n"
+    f"最新情報を{harness.UPDATE_BASE}/にてご確認下さい。"))
+
+
+def test_a_signed_file_expires_after_its_exp_day(signed_program, server, publish, game):
+    program = signed_program(game)
+    for days in (0, 1):
+        publish("VER\t3\r\n" + FOR_LINE + f"EXP\t{utc_day(days)}\r\nMSG\tvalid\r\n")
+        assert program.update() == [box("valid")], days
+    yesterday = utc_day(-1)
+    publish("VER\t4\r\n" + FOR_LINE + f"EXP\t{yesterday}\r\nMSG\texpired\r\n")
+    assert program.update() == [EXPIRED_BOX]
+    assert program.status_texts() == [REFUSED + f"有効期限が過ぎています (EXP {yesterday})"]
+    assert program.script_lines() == []
+    # The expired file's serial is not taken either.
+    assert (game / SERIAL_FILE).read_bytes() == b"GS-ACCEPTED-SERIAL\t3\r\n"
+    for exp, reason in (("2026-12-31", "EXP 行が正しくありません: EXP\t2026-12-31"),
+                        (f"{utc_day(1)}\r\nEXP\t{utc_day(2)}", f"EXP 行が二つあります: EXP\t{utc_day(2)}")):
+        publish("VER\t5\r\n" + FOR_LINE + f"EXP\t{exp}\r\nMSG\tmalformed\r\n")
+        assert program.update() == [UNVERIFIED_BOX], exp
+        assert program.status_texts() == [REFUSED + reason]
+
+
+def test_a_build_without_a_key_passes_over_for_and_exp_lines(start_program, server, game):
+    server.upinfo("FOR\thttp://other.test/qzd/updates/1.0/upinfo.txt\r\nEXP\t20000101\r\nEXP\tnonsense\r\n"
+                  "MSG\tstill runs\r\n")
+    program = start_program(game)
+    assert program.update() == [box("still runs")]
+    assert program.status_texts() == ["メッセージ: still runs"]
 
 
 def test_update_information_over_the_cap_is_not_taken(signed_program, server, publish, game):
@@ -209,6 +283,7 @@ def test_downloads_are_checked_by_size_and_sha256(signed_program, server, publis
     server.route("/files/longer.dat", answer(new + b"x" * 50000))
     publish("".join([
         "VER\t1\r\n",
+        FOR_LINE,
         sum_line("same_fp.dat", new), sum_line("wrong.dat", new), sum_line("longer.dat", new),
         # The local file has the fingerprint this line names; its SHA-256 is not the one signed.
         f"DLD\t{server.url('/files/same_fp.dat')}\t{fingerprint(old)}\r\n",
@@ -241,7 +316,8 @@ def test_downloads_are_checked_by_size_and_sha256(signed_program, server, publis
 def test_start_of_a_file_that_differs_from_its_sum_line_starts_nothing(signed_program, server, publish, game):
     game_fp = install_recorder(game, "game.exe")
     other = (game / "game.exe").read_bytes() + b"\0"
-    publish("VER\t1\r\n" + sum_line("game.exe", other) + f"OPN\tgame.exe\t{game_fp}\r\nMSG\tgoes on\r\n")
+    publish("VER\t1\r\n" + FOR_LINE + sum_line("game.exe", other) +
+            f"OPN\tgame.exe\t{game_fp}\r\nMSG\tgoes on\r\n")
     program = signed_program(game)
     assert program.update() == [box("goes on")]
     assert program.status_texts() == ["実行: game.exe", CANNOT_START + "game.exe", "メッセージ: goes on"]

@@ -8,7 +8,7 @@ import pytest
 
 import harness
 from harness import NO, fingerprint, install_recorder, message_box as box, recorded_starts
-from scripted_server import Hold, UPINFO_PATH, answer
+from scripted_server import Endless, Hold, UPINFO_PATH, answer
 
 CANNOT_START = "実行できません。再度アップデートを行って下さい。: "
 FETCH_FAILED_BOX = (harness.BOX_CAPTION, (
@@ -71,6 +71,35 @@ def test_failed_fetch_of_the_update_information_runs_nothing(start_program, serv
     assert program.update() == [FETCH_FAILED_BOX]
     assert program.label_text() == "通信失敗 : 404 Not Found"
     assert program.log_lines() == []
+
+
+# The update information file's cap, in every build.
+CAP = 1 << 20
+OVER_THE_CAP = {
+    "one byte over": [answer(b"MSG\tx\r\n" + b"\n" * (CAP - 7 + 1))],
+    "endless": [answer(b"", length=False), Endless(b"MSG\tx\r\n" * 4096)],
+}
+
+
+@pytest.mark.parametrize("steps", OVER_THE_CAP.values(), ids=OVER_THE_CAP.keys())
+def test_update_information_over_the_cap_is_a_failed_fetch(start_program, server, game, steps):
+    server.upinfo("MSG\tearlier run\r\n")
+    program = start_program(game)
+    assert program.update() == [box("earlier run")]
+    before = {p.name: p.read_bytes() for p in game.iterdir() if p.is_file()}
+    server.route(UPINFO_PATH, *steps)
+    assert program.update() == [FETCH_FAILED_BOX]
+    assert program.label_text() == "通信失敗 : 200 受信したファイルが 1048576 バイトを超えました"
+    assert program.log_lines() == []
+    # The old file is kept and nothing else stays on the disk.
+    assert {p.name: p.read_bytes() for p in game.iterdir() if p.is_file()} == before
+
+
+def test_update_information_of_exactly_the_cap_runs(start_program, server, game):
+    server.upinfo(b"MSG\tfits\r\n" + b"\n" * (CAP - 10))
+    program = start_program(game)
+    assert program.update() == [box("fits")]
+    assert (game / "upinfo.txt").stat().st_size == CAP
 
 
 # Whole files and what the run makes of them: status lines and boxes.

@@ -1,18 +1,24 @@
 // publish_upinfo: writes the update information file for a folder of game
 // files, for publishers. Old game starters read its DLD, OPN and MSG lines;
-// those built with the publisher's key also check its SUM and VER lines and
-// its signature, made afterwards with
+// those built with the publisher's key also check its SUM, VER, FOR and EXP
+// lines and its signature, made afterwards with
 //   openssl dgst -sha256 -sign key.pem -out upinfo.txt.sig upinfo.txt
 //
-//   publish_upinfo --files DIR --base-url URL --start NAME --serial N
-//                  [--message TEXT] [--output FILE]
+//   publish_upinfo --files DIR --base-url URL --update-base-url BASE [--update-base-url BASE ...]
+//                  --start NAME --serial N [--expires-in-days DAYS] [--message TEXT] [--output FILE]
 //
 // DIR's files (subfolders included) are to be served under URL, a file
-// DIR/a/b.dat as URL/a/b.dat; NAME is the program to start, as a path inside
-// DIR; N is the publication's serial, higher than every earlier one (a date
-// such as 20261215 works). FILE defaults to upinfo.txt. Texts are UTF-8 on
-// the command line and Shift-JIS in the file.
+// DIR/a/b.dat as URL/a/b.dat; BASE is the update server base address that
+// the game starters are built with (GS_UPDATE_BASE_URL, such as
+// http://update.example.com): the file is for them only. Give it twice
+// while moving servers, the old address and the new. NAME is the program to
+// start, as a path inside DIR; N is the publication's serial, higher than
+// every earlier one (a date such as 20261215 works). With DAYS the file
+// expires that many days after today (UTC); publish a new one well before.
+// FILE defaults to upinfo.txt. Texts are UTF-8 on the command line and
+// Shift-JIS in the file.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,42 +35,68 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr char kUsage[] =
-    "usage: publish_upinfo --files DIR --base-url URL --start NAME --serial N [--message TEXT] [--output FILE]\n";
+    "usage: publish_upinfo --files DIR --base-url URL --update-base-url BASE [--update-base-url BASE ...]\n"
+    "                      --start NAME --serial N [--expires-in-days DAYS] [--message TEXT] [--output FILE]\n";
+// A file valid for longer is better published without an expiry.
+constexpr uint64_t kMaxDaysValid = 36500;
 
 std::string Utf8(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
 
+std::vector<std::string> Utf8All(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::string> texts;
+  for (const std::filesystem::path& path : paths) texts.push_back(Utf8(path));
+  return texts;
+}
+
+std::chrono::sys_days UtcToday() { return std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()); }
+
 }  // namespace
 
 int RunTool(const std::vector<std::filesystem::path>& arguments) {
-  std::map<std::string, std::filesystem::path> options;
+  // Every value of each option in order; an option other than
+  // --update-base-url takes its last one.
+  std::map<std::string, std::vector<std::filesystem::path>> options;
   for (size_t i = 0; i < arguments.size(); i += 2) {
     const std::string name = Utf8(arguments[i]);
-    static const char* const kNames[] = {"--files", "--base-url", "--start", "--serial", "--message", "--output"};
+    static const char* const kNames[] = {"--files",  "--base-url", "--update-base-url", "--start",
+                                         "--serial", "--message",  "--expires-in-days", "--output"};
     if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames) || i + 1 >= arguments.size()) {
       std::fputs(kUsage, stderr);
       return kUsageError;
     }
-    options[name] = arguments[i + 1];
+    options[name].push_back(arguments[i + 1]);
   }
-  for (const char* required : {"--files", "--base-url", "--start", "--serial"}) {
+  for (const char* required : {"--files", "--base-url", "--update-base-url", "--start", "--serial"}) {
     if (!options.count(required)) {
       std::fputs(kUsage, stderr);
       return kUsageError;
     }
   }
-  const std::optional<uint64_t> serial = gs::DecimalNumber(Utf8(options["--serial"]));
+  const auto last = [&](const char* name) { return options[name].back(); };
+  const std::optional<uint64_t> serial = gs::DecimalNumber(Utf8(last("--serial")));
   if (!serial) {
     std::fputs("publish_upinfo: the serial must be decimal digits\n", stderr);
     return kUsageError;
   }
-  const std::filesystem::path output = options.count("--output") ? options["--output"] : "upinfo.txt";
+  std::optional<std::chrono::year_month_day> last_valid_day;
+  if (options.count("--expires-in-days")) {
+    const std::optional<uint64_t> days = gs::DecimalNumber(Utf8(last("--expires-in-days")));
+    if (!days || *days < 1 || *days > kMaxDaysValid) {
+      std::fprintf(stderr, "publish_upinfo: --expires-in-days must be a number of days from 1 to %llu\n",
+                   static_cast<unsigned long long>(kMaxDaysValid));
+      return kUsageError;
+    }
+    last_valid_day = gs::LastValidDay(UtcToday(), std::chrono::days(static_cast<int>(*days)));
+  }
+  const std::filesystem::path output = options.count("--output") ? last("--output") : "upinfo.txt";
   try {
     const std::string text = gs::WriteUpdateInformation(
-        {options["--files"], Utf8(options["--base-url"]), Utf8(options["--start"]),
-         options.count("--message") ? Utf8(options["--message"]) : std::string(), *serial});
+        {last("--files"), Utf8(last("--base-url")), Utf8(last("--start")),
+         options.count("--message") ? Utf8(last("--message")) : std::string(), *serial,
+         Utf8All(options["--update-base-url"]), last_valid_day});
     // Written aside and renamed, so that a failed run leaves no half file.
     std::filesystem::path temporary = output;
     temporary += ".new";

@@ -1,6 +1,7 @@
 #include "tools/publish_upinfo/update_information_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
 #include "update_info/update_command.h"
+#include "update_info/update_information_address.h"
 #include "update_info/update_script_lines.h"
 
 namespace gs {
@@ -67,6 +69,49 @@ std::string Line(std::initializer_list<std::string> fields) {
   return line + "\r\n";
 }
 
+// A game starter asks for its update information at an address made from its
+// build setting and compares it with the FOR lines byte for byte, so an
+// address that no build setting holds would lock every player out.
+void CheckUpdateBaseUrl(const std::string& url) {
+  if (std::any_of(url.begin(), url.end(), [](unsigned char byte) { return byte <= 32 || byte >= 127; })) {
+    throw EPublication("update base URL with a blank, a control character or a character outside ASCII: " + url);
+  }
+  if (!url.empty() && url.back() == '/') {
+    throw EPublication("update base URL with a slash at the end (write it as the game starter is built with): " + url);
+  }
+  const size_t host = url.find("://");
+  const std::string scheme = LowerCase(url.substr(0, host));
+  if (host == std::string::npos || (scheme != "http" && scheme != "https") || host + 3 == url.size()) {
+    throw EPublication("update base URL without http:// or https:// and a host: " + url);
+  }
+}
+
+// YYYYMMDD, the form of the EXP line.
+std::string DayText(const std::chrono::year_month_day& day) {
+  const int year = static_cast<int>(day.year());
+  if (!day.ok() || year < 0 || year > 9999) throw EPublication("last valid day that is no date from the year 0 to 9999");
+  char text[9];
+  std::snprintf(text, sizeof(text), "%04d%02u%02u", year, static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()));
+  return text;
+}
+
+// What a game starter built with the publisher's key checks before it
+// carries out any line: the FOR lines for every update base address, in the
+// order given, and the EXP line.
+std::string ForAndExpiryLines(const TPublication& publication) {
+  if (publication.update_base_urls.empty()) {
+    throw EPublication("no update base URL: game starters built with the key would refuse the file");
+  }
+  std::string lines;
+  for (const std::string& base : publication.update_base_urls) {
+    CheckUpdateBaseUrl(base);
+    lines += Line({kForCommandWord, UpdateInformationUrl(base)});
+  }
+  if (publication.last_valid_day) lines += Line({kExpiryCommandWord, DayText(*publication.last_valid_day)});
+  return lines;
+}
+
 std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std::string& start_name) {
   if (!std::filesystem::is_directory(publication.folder)) {
     throw EPublication("no folder " + Utf8(publication.folder));
@@ -112,8 +157,13 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
 
 }  // namespace
 
+std::chrono::year_month_day LastValidDay(std::chrono::sys_days today, std::chrono::days days) {
+  return std::chrono::year_month_day{today + days};
+}
+
 std::string WriteUpdateInformation(const TPublication& publication) {
   if (publication.serial == 0) throw EPublication("the serial must be a number above 0");
+  const std::string for_and_expiry = ForAndExpiryLines(publication);
   std::string start_name;
   const std::vector<TPublishedFile> files = PublishedFiles(publication, start_name);
 
@@ -126,6 +176,7 @@ std::string WriteUpdateInformation(const TPublication& publication) {
     text += Line({kMessageCommandWord, message});
   }
   text += Line({kVersionCommandWord, std::to_string(publication.serial)});
+  text += for_and_expiry;
   for (const TPublishedFile& file : files) {
     text += Line({kSumCommandWord, file.name, std::to_string(file.digests.size),
                   HexText(file.digests.sha256.data(), file.digests.sha256.size())});

@@ -2,10 +2,13 @@
 // game starters with and without a publisher's key both work with it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace gs {
 
@@ -15,6 +18,11 @@ struct TPublication {
   std::string start;             // UTF-8; the program to start, relative to folder ("/" separated)
   std::string message;           // UTF-8; shown to the player first, none when empty
   uint64_t serial = 0;           // higher than that of every earlier publication
+  // The update server base addresses that the game starters are built with
+  // (http://update.example.com): at least one, ASCII, no slash at the end.
+  std::vector<std::string> update_base_urls;
+  // The last day (UTC) on which the file is valid; none: it never expires.
+  std::optional<std::chrono::year_month_day> last_valid_day;
 };
 
 // A publication that cannot be written: the text says why.
@@ -23,9 +31,16 @@ class EPublication : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The last valid day of a file that expires days after today.
+std::chrono::year_month_day LastValidDay(std::chrono::sys_days today, std::chrono::days days);
+
 // The file's bytes, Shift-JIS with CR LF:
 //   MSG<TAB>message                   (when a message is given)
 //   VER<TAB>serial
+//   FOR<TAB>URL                        for every update base address, in the
+//                                      order given: its update information
+//                                      file's address
+//   EXP<TAB>YYYYMMDD                   (when a last valid day is given)
 //   SUM<TAB>name<TAB>size<TAB>SHA-256  for every file, in name order, the
 //                                      program to start last
 //   DLD<TAB>URL<TAB>fingerprint        for every file, in the same order
@@ -34,7 +49,11 @@ class EPublication : public std::runtime_error {
 // starter's work folder under its own name (the last URL segment), so two
 // files of one name are refused, as are names that a game starter would
 // read otherwise than written (blanks, control characters, "\", ":", "?",
-// "#", "%", device names) and characters outside code page 932.
+// "#", "%", device names) and characters outside code page 932. A game
+// starter compares its own address with the FOR lines byte for byte, so an
+// update base address that no build setting can be (without http:// or
+// https://, with a blank, a control character, a character outside ASCII or
+// a slash at the end) is refused too.
 std::string WriteUpdateInformation(const TPublication& publication);
 
 }  // namespace gs
