@@ -32,7 +32,7 @@ class TSha256Worker final : public TDigestInput {
     const uint8_t* data = static_cast<const uint8_t*>(message_bytes);
     while (size > 0) {
       const size_t piece = std::min(size, TSecHash::kReadSize);
-      Slot& slot = slots_[next_ % kSlotCount];
+      TSlot& slot = slots_[next_ % kSlotCount];
       {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !slot.full || failure_; });
@@ -62,15 +62,15 @@ class TSha256Worker final : public TDigestInput {
  private:
   static constexpr size_t kSlotCount = 3;
 
-  struct Slot {
+  struct TSlot {
     std::vector<uint8_t> bytes;
     size_t size = 0;
     bool full = false;
   };
 
-  static std::vector<Slot> MakeSlots() {
-    std::vector<Slot> slots(kSlotCount);
-    for (Slot& slot : slots) slot.bytes.resize(TSecHash::kReadSize);
+  static std::vector<TSlot> MakeSlots() {
+    std::vector<TSlot> slots(kSlotCount);
+    for (TSlot& slot : slots) slot.bytes.resize(TSecHash::kReadSize);
     return slots;
   }
 
@@ -86,7 +86,7 @@ class TSha256Worker final : public TDigestInput {
     try {
       TSha256 sha256;
       for (size_t taken = 0;; ++taken) {
-        Slot& slot = slots_[taken % kSlotCount];
+        TSlot& slot = slots_[taken % kSlotCount];
         {
           std::unique_lock lock(mutex_);
           changed_.wait(lock, [&] { return slot.full || stopping_; });
@@ -107,7 +107,7 @@ class TSha256Worker final : public TDigestInput {
     changed_.notify_all();
   }
 
-  std::vector<Slot> slots_;
+  std::vector<TSlot> slots_;
   size_t next_ = 0;  // reader's next slot
   std::mutex mutex_;
   std::condition_variable changed_;

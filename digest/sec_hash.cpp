@@ -154,7 +154,7 @@ void TSecHash::FeedFile(const std::filesystem::path& path, std::initializer_list
   TScopedScreenCursor hourglass(crHourGlass);
 
   // Whatever keeps the file from opening, the user is told the same.
-  std::optional<ReadOnlyFile> file;
+  std::optional<TReadOnlyFile> file;
   try {
     file.emplace(path);
   } catch (...) {

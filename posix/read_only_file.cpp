@@ -42,7 +42,7 @@ int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) {
+TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path) {
   const std::string& name = path.native();
   if (name.find('\0') != std::string::npos) throw EInOutError(kInvalidName);
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -58,17 +58,17 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) {
   handle_ = fd;
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
+TReadOnlyFile::~TReadOnlyFile() {
   if (handle_ != kClosed) ::close(Descriptor(handle_));
 }
 
-uint64_t ReadOnlyFile::Size() {
+uint64_t TReadOnlyFile::Size() {
   struct stat info;
   if (::fstat(Descriptor(handle_), &info) != 0) RaiseLastError();
   return static_cast<uint64_t>(info.st_size);
 }
 
-void ReadOnlyFile::Read(void* buffer, size_t count) {
+void TReadOnlyFile::Read(void* buffer, size_t count) {
   auto* next = static_cast<char*>(buffer);
   while (count > 0) {
     const ssize_t got = ::read(Descriptor(handle_), next, count);
@@ -82,7 +82,7 @@ void ReadOnlyFile::Read(void* buffer, size_t count) {
   }
 }
 
-void ReadOnlyFile::Close() {
+void TReadOnlyFile::Close() {
   if (handle_ == kClosed) return;
   const int fd = Descriptor(handle_);
   handle_ = kClosed;

@@ -6,12 +6,12 @@
 
 namespace gs {
 
-struct TSha256::Context {
+struct TSha256::TContext {
   EVP_MD_CTX* md = nullptr;
-  ~Context() { EVP_MD_CTX_free(md); }
+  ~TContext() { EVP_MD_CTX_free(md); }
 };
 
-TSha256::TSha256() : context_(std::make_unique<Context>()) {
+TSha256::TSha256() : context_(std::make_unique<TContext>()) {
   context_->md = EVP_MD_CTX_new();
   if (!context_->md || EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr) != 1) {
     throw Exception(L"SHA-256 を使えません");

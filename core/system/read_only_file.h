@@ -10,19 +10,19 @@
 
 namespace gs {
 
-class ReadOnlyFile {
+class TReadOnlyFile {
  public:
   // Opens an existing file. Raises EInOutError with the system's error code
   // when it cannot be opened for reading; a folder, a name the file system
   // rejects and a name holding a NUL character are refused like a missing file.
   // Paths of any length are accepted.
-  explicit ReadOnlyFile(const std::filesystem::path& path);
+  explicit TReadOnlyFile(const std::filesystem::path& path);
   // Closes the file if Close() was not called; errors are dropped here, since
   // the file is only closed this way when an error is already on its way.
-  ~ReadOnlyFile();
+  ~TReadOnlyFile();
 
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  TReadOnlyFile(const TReadOnlyFile&) = delete;
+  TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
 
   // The file's current size in bytes. Raises EInOutError when the system
   // cannot tell it.

@@ -28,8 +28,8 @@ class TSha256 {
   TSha256Digest Finish();
 
  private:
-  struct Context;
-  std::unique_ptr<Context> context_;
+  struct TContext;
+  std::unique_ptr<TContext> context_;
 };
 
 // The digest of one whole message.

@@ -70,5 +70,6 @@ for name, r in zip(names, results):
     ratio = r["mean"] / base
     goal = goals.get(name)
     verdict = "" if goal is None else f"<= {goal}  {'met' if ratio <= goal else 'MISSED'}"
-    print(f"{name:26} {r['mean']:8.3f} {r['stddev']:8.3f} {ratio:10.2f}  {verdict}")
+    stddev = r['stddev'] if r.get('stddev') is not None else 0.0  # one run has none
+    print(f"{name:26} {r['mean']:8.3f} {stddev:8.3f} {ratio:10.2f}  {verdict}")
 PY

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/exceptions.h"
 #include "core/memory_receive_stream.h"
 #include "core/system/sha256.h"
+#include "core/text.h"
 #include "digest/fingerprint.h"
 #include "digest/sec_hash.h"
 #include "run/run_services.h"
@@ -29,6 +32,24 @@ inline std::string FingerprintOf(const std::string& bytes) {
   sha1.InitContext();
   sha1.Update(bytes.data(), bytes.size());
   return FingerprintText(sha1.Final());
+}
+
+// The events one per line, for a failure message.
+inline std::string EventsText(const std::vector<std::wstring>& events) {
+  std::string all;
+  for (const auto& event : events) all += WideToUtf8(event) + "\n";
+  return all;
+}
+
+// The events after the expected beginning; a failure (and all events) when
+// they begin otherwise.
+inline std::vector<std::wstring> EventsAfter(const std::vector<std::wstring>& events,
+                                             const std::vector<std::wstring>& beginning) {
+  if (events.size() < beginning.size() || !std::equal(beginning.begin(), beginning.end(), events.begin())) {
+    ADD_FAILURE() << "the run began otherwise:\n" << EventsText(events);
+    return events;
+  }
+  return {events.begin() + static_cast<ptrdiff_t>(beginning.size()), events.end()};
 }
 
 class TScriptedRunServices : private TUpdateView, private TFileFetcher, private TWorkFiles, private TFileStarter {

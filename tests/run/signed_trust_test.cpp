@@ -30,12 +30,6 @@ const std::vector<std::wstring> kRunStart = {
     L"confirm", L"clear log", L"script of 0 lines",
     L"fetch http://update.test/qzd/updates/1.0/upinfo.txt to C:\\game\\upinfo.txt", kFetchSignature};
 
-std::string Text(const std::vector<std::wstring>& events) {
-  std::string all;
-  for (const auto& event : events) all += WideToUtf8(event) + "\n";
-  return all;
-}
-
 std::string SumLine(const std::string& name, const std::string& content) {
   const TSha256Digest digest = Sha256Of(content);
   return "SUM\t" + name + "\t" + std::to_string(content.size()) + "\t" + HexText(digest.data(), digest.size()) + "\r\n";
@@ -72,7 +66,7 @@ class SignedTrustTest : public testing::Test {
     MakeRun(key_pem).Run();
     const std::vector<std::wstring>& events = scripted_.events;
     if (events.size() < kRunStart.size() || !std::equal(kRunStart.begin(), kRunStart.end(), events.begin())) {
-      ADD_FAILURE() << "the run began otherwise:\n" << Text(events);
+      ADD_FAILURE() << "the run began otherwise:\n" << test::EventsText(events);
       return events;
     }
     return {events.begin() + static_cast<ptrdiff_t>(kRunStart.size()), events.end()};
@@ -97,7 +91,7 @@ TEST_F(SignedTrustTest, AGoodFileRunsByItsSumLines) {
       L"log 実行: game.exe",
       L"open C:\\game\\game.exe in C:\\game\\",
   };
-  EXPECT_EQ(RunWith(GoodInfo()), expected) << Text(scripted_.events);
+  EXPECT_EQ(RunWith(GoodInfo()), expected) << test::EventsText(scripted_.events);
   EXPECT_EQ(scripted_.files[kRecord], AcceptedSerialText(7));
 
   // The next run finds the file current and records nothing new.
@@ -108,7 +102,7 @@ TEST_F(SignedTrustTest, AGoodFileRunsByItsSumLines) {
       L"log 実行: game.exe",
       L"open C:\\game\\game.exe in C:\\game\\",
   };
-  EXPECT_EQ(RunWith(GoodInfo()), again) << Text(scripted_.events);
+  EXPECT_EQ(RunWith(GoodInfo()), again) << test::EventsText(scripted_.events);
 }
 
 TEST_F(SignedTrustTest, FilesThatDifferFromTheirSumLineAreNeitherKeptNorStarted) {
@@ -124,7 +118,7 @@ TEST_F(SignedTrustTest, FilesThatDifferFromTheirSumLineAreNeitherKeptNorStarted)
       L"log 実行: game.exe",
       L"log 実行できません。再度アップデートを行って下さい。: game.exe",
   };
-  EXPECT_EQ(RunWith(GoodInfo()), expected) << Text(scripted_.events);
+  EXPECT_EQ(RunWith(GoodInfo()), expected) << test::EventsText(scripted_.events);
   EXPECT_EQ(scripted_.files[L"C:\\game\\game.exe"], "gamf");
 }
 
@@ -158,7 +152,7 @@ TEST_F(SignedTrustTest, EveryRefusalStopsTheRunBeforeAnyLine) {
     }
     const std::wstring why =
         c.why.empty() ? L"署名ファイルを取得できませんでした (http://update.test/qzd/updates/1.0/upinfo.txt.sig)" : c.why;
-    EXPECT_EQ(RunServed(signer_.PublicKeyPem()), Refused(why)) << Text(scripted_.events);
+    EXPECT_EQ(RunServed(signer_.PublicKeyPem()), Refused(why)) << test::EventsText(scripted_.events);
     EXPECT_FALSE(scripted_.files.contains(kRecord));
   }
 }
@@ -187,9 +181,9 @@ TEST_F(SignedTrustTest, AFileCountsOnlyForTheAddressesItsForLinesName) {
     const std::vector<std::wstring> events = RunWith(c.for_lines + rest);
     if (c.why.empty()) {
       ASSERT_FALSE(events.empty());
-      EXPECT_EQ(events.back(), L"open C:\\game\\game.exe in C:\\game\\") << Text(scripted_.events);
+      EXPECT_EQ(events.back(), L"open C:\\game\\game.exe in C:\\game\\") << test::EventsText(scripted_.events);
     } else {
-      EXPECT_EQ(events, Refused(c.why)) << Text(scripted_.events);
+      EXPECT_EQ(events, Refused(c.why)) << test::EventsText(scripted_.events);
       EXPECT_FALSE(scripted_.files.contains(kRecord));
     }
   }
@@ -218,22 +212,22 @@ TEST_F(SignedTrustTest, AFileRunsUntilTheEndOfItsExpiryDay) {
     const std::vector<std::wstring> events = RunWith(GoodInfo() + c.exp_line);
     if (c.runs) {
       ASSERT_FALSE(events.empty());
-      EXPECT_EQ(events.back(), L"open C:\\game\\game.exe in C:\\game\\") << Text(scripted_.events);
+      EXPECT_EQ(events.back(), L"open C:\\game\\game.exe in C:\\game\\") << test::EventsText(scripted_.events);
     } else {
       const std::vector<std::wstring> expected = {
           L"log アップデート情報ファイルを確認できません: 有効期限が過ぎています (EXP " +
               std::wstring(c.exp_line.begin() + 4, c.exp_line.end() - 2) + L")",
           expired_box};
-      EXPECT_EQ(events, expected) << Text(scripted_.events);
+      EXPECT_EQ(events, expected) << test::EventsText(scripted_.events);
       EXPECT_FALSE(scripted_.files.contains(kRecord));
     }
   }
   // A malformed or second EXP line is a malformed file, whatever the day.
   EXPECT_EQ(RunWith(GoodInfo() + "EXP\t2026-12-31\r\n"), Refused(L"EXP 行が正しくありません: EXP\t2026-12-31"))
-      << Text(scripted_.events);
+      << test::EventsText(scripted_.events);
   EXPECT_EQ(RunWith(GoodInfo() + "EXP\t20261231\r\nEXP\t20261231\r\n"),
             Refused(L"EXP 行が二つあります: EXP\t20261231"))
-      << Text(scripted_.events);
+      << test::EventsText(scripted_.events);
 }
 
 TEST_F(SignedTrustTest, AKeyThatCannotBeReadRefusesEveryFile) {
@@ -241,7 +235,7 @@ TEST_F(SignedTrustTest, AKeyThatCannotBeReadRefusesEveryFile) {
   scripted_.bodies[kSignatureUrl] = signer_.Sign(GoodInfo());
   EXPECT_EQ(RunServed("-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"),
             Refused(L"組み込みの公開鍵を読めません"))
-      << Text(scripted_.events);
+      << test::EventsText(scripted_.events);
 }
 
 TEST_F(SignedTrustTest, TheSerialRecordStopsOlderFilesOnly) {
@@ -272,10 +266,10 @@ TEST_F(SignedTrustTest, TheSerialRecordStopsOlderFilesOnly) {
     scripted_.files.clear();
     if (c.record) scripted_.files[kRecord] = *c.record;
     const std::vector<std::wstring> events = RunWith(GoodInfo(c.serial));
-    ASSERT_GE(events.size(), c.first_events.size()) << Text(scripted_.events);
+    ASSERT_GE(events.size(), c.first_events.size()) << test::EventsText(scripted_.events);
     EXPECT_EQ(std::vector<std::wstring>(events.begin(), events.begin() + static_cast<ptrdiff_t>(c.first_events.size())),
               c.first_events)
-        << Text(scripted_.events);
+        << test::EventsText(scripted_.events);
     EXPECT_EQ(scripted_.files[kRecord], c.record_after);
   }
 }
@@ -291,7 +285,7 @@ TEST_F(SignedTrustTest, ARecordThatCannotBeWrittenIsLoggedAndTheUpdateGoesOn) {
       L"log 実行: game.exe",
       L"open C:\\game\\game.exe in C:\\game\\",
   };
-  EXPECT_EQ(RunWith(GoodInfo()), expected) << Text(scripted_.events);
+  EXPECT_EQ(RunWith(GoodInfo()), expected) << test::EventsText(scripted_.events);
 }
 
 }  // namespace

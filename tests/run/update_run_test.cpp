@@ -26,12 +26,6 @@ const std::wstring kFetchFailedBox =
 // What every confirmed run does before its update information arrives.
 const std::vector<std::wstring> kRunStart = {L"confirm", L"clear log", L"script of 0 lines", kFetchInfo};
 
-std::string Text(const std::vector<std::wstring>& events) {
-  std::string all;
-  for (const auto& event : events) all += WideToUtf8(event) + "\n";
-  return all;
-}
-
 class UpdateRunTest : public testing::Test {
  protected:
   TUpdateRun MakeRun() {
@@ -51,7 +45,7 @@ class UpdateRunTest : public testing::Test {
     const std::vector<std::wstring>& events = scripted_.events;
     if (events.size() < expected_start.size() ||
         !std::equal(expected_start.begin(), expected_start.end(), events.begin())) {
-      ADD_FAILURE() << "the run began otherwise:\n" << Text(events);
+      ADD_FAILURE() << "the run began otherwise:\n" << test::EventsText(events);
       return events;
     }
     return {events.begin() + static_cast<ptrdiff_t>(expected_start.size()), events.end()};
@@ -73,7 +67,7 @@ TEST_F(UpdateRunTest, AFailedFetchShowsTheFailureBoxAndRunsNothing) {
   MakeRun().Run();
   std::vector<std::wstring> expected = kRunStart;
   expected.push_back(kFetchFailedBox);
-  EXPECT_EQ(scripted_.events, expected) << Text(scripted_.events);
+  EXPECT_EQ(scripted_.events, expected) << test::EventsText(scripted_.events);
 }
 
 TEST_F(UpdateRunTest, EveryCommandDoesWhatItsLineSays) {
@@ -119,7 +113,7 @@ TEST_F(UpdateRunTest, EveryCommandDoesWhatItsLineSays) {
       L"log 実行: bin\\tool.exe",
       L"open C:\\game\\bin\\tool.exe in C:\\game\\",
   };
-  EXPECT_EQ(RunWith(info, 13), expected) << Text(scripted_.events);
+  EXPECT_EQ(RunWith(info, 13), expected) << test::EventsText(scripted_.events);
   EXPECT_EQ(scripted_.files[L"C:\\game\\old.dat"], "fresh");
   EXPECT_EQ(scripted_.files[L"C:\\game\\new.dat"], "new");
 }
@@ -135,7 +129,7 @@ TEST_F(UpdateRunTest, AStartThatFailsIsLoggedWithTheSystemsReason) {
       L"box メッセージ:\r\nafter",
   };
   EXPECT_EQ(RunWith("OPN\tgame.exe\t" + FingerprintOf("abc") + "\r\nMSG\tafter\r\n", 2), expected)
-      << Text(scripted_.events);
+      << test::EventsText(scripted_.events);
 }
 
 TEST_F(UpdateRunTest, AFaultEndsTheRunAtItsLine) {
@@ -169,12 +163,12 @@ TEST_F(UpdateRunTest, AFaultEndsTheRunAtItsLine) {
       EXPECT_TRUE(error.Message().starts_with(c.message)) << WideToUtf8(error.Message());
     }
     const std::vector<std::wstring>& events = scripted_.events;
-    ASSERT_GE(events.size(), 7u) << Text(events);
+    ASSERT_GE(events.size(), 7u) << test::EventsText(events);
     EXPECT_EQ(events[5], L"log メッセージ: before");
     if (!c.logged.empty()) {
-      EXPECT_EQ(events[7], c.logged) << Text(events);
+      EXPECT_EQ(events[7], c.logged) << test::EventsText(events);
     }
-    EXPECT_NE(events.back(), L"box メッセージ:\r\nafter") << Text(events);
+    EXPECT_NE(events.back(), L"box メッセージ:\r\nafter") << test::EventsText(events);
     EXPECT_FALSE(scripted_.files.contains(L"C:\\game\\CON"));
   }
 }
@@ -188,7 +182,7 @@ TEST_F(UpdateRunTest, TheLinesAreThoseLoadedBeforeTheRun) {
       L"log メッセージ: old lines",
       L"box メッセージ:\r\nold lines",
   };
-  EXPECT_EQ(RunWith("DLD\thttp://h/f/upinfo.txt\r\nMSG\told lines\r\n", 2), expected) << Text(scripted_.events);
+  EXPECT_EQ(RunWith("DLD\thttp://h/f/upinfo.txt\r\nMSG\told lines\r\n", 2), expected) << test::EventsText(scripted_.events);
   EXPECT_EQ(scripted_.files[kInfoFile], "MSG\tnew lines\r\n");
 }
 
@@ -198,7 +192,7 @@ TEST_F(UpdateRunTest, TheUpdateInformationFileIsCappedAtOneMebibyte) {
   std::string info = "MSG\tfits\r\n";
   info += std::string((size_t{1} << 20) - info.size(), '\n');
   const std::vector<std::wstring> fits = {L"log メッセージ: fits", L"box メッセージ:\r\nfits"};
-  EXPECT_EQ(RunWith(info, (size_t{1} << 20) - 9), fits) << Text(scripted_.events);
+  EXPECT_EQ(RunWith(info, (size_t{1} << 20) - 9), fits) << test::EventsText(scripted_.events);
 
   scripted_.files[kInfoFile] = "MSG\told\r\n";
   scripted_.bodies[kInfoUrl] = info + "\n";
@@ -206,7 +200,7 @@ TEST_F(UpdateRunTest, TheUpdateInformationFileIsCappedAtOneMebibyte) {
   MakeRun().Run();
   std::vector<std::wstring> expected = kRunStart;
   expected.push_back(kFetchFailedBox);
-  EXPECT_EQ(scripted_.events, expected) << Text(scripted_.events);
+  EXPECT_EQ(scripted_.events, expected) << test::EventsText(scripted_.events);
   EXPECT_EQ(scripted_.files[kInfoFile], "MSG\told\r\n");
 }
 
@@ -222,7 +216,7 @@ TEST_F(UpdateRunTest, UpdateInformationWithoutCommandsDoesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(RunWith(c.info, c.line_count), std::vector<std::wstring>{}) << Text(scripted_.events);
+    EXPECT_EQ(RunWith(c.info, c.line_count), std::vector<std::wstring>{}) << test::EventsText(scripted_.events);
   }
 }
 
@@ -236,7 +230,7 @@ TEST_F(UpdateRunTest, ARunWhoseFetchFailsForgetsTheLinesOfTheRunBefore) {
   run.RunUpdateScript();
   std::vector<std::wstring> expected = kRunStart;
   expected.push_back(kFetchFailedBox);
-  EXPECT_EQ(scripted_.events, expected) << Text(scripted_.events);
+  EXPECT_EQ(scripted_.events, expected) << test::EventsText(scripted_.events);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using test::TempFolder;
 
 int OpenErrorCode(const std::filesystem::path& path) {
   try {
-    ReadOnlyFile file(path);
+    TReadOnlyFile file(path);
   } catch (const EInOutError& error) {
     return error.ErrorCode();
   }
@@ -29,7 +29,7 @@ class ReadOnlyFileTest : public testing::Test {
 
 TEST_F(ReadOnlyFileTest, ReadsTheContentInPieces) {
   const std::string content = test::RandomBytes(1000, 7);
-  ReadOnlyFile file(folder_.WriteFile("data.bin", content));
+  TReadOnlyFile file(folder_.WriteFile("data.bin", content));
   EXPECT_EQ(file.Size(), content.size());
   std::string read(content.size(), '\0');
   file.Read(read.data(), 1);
@@ -41,7 +41,7 @@ TEST_F(ReadOnlyFileTest, ReadsTheContentInPieces) {
 }
 
 TEST_F(ReadOnlyFileTest, ReadingPastTheEndRaisesReadPastEnd) {
-  ReadOnlyFile file(folder_.WriteFile("data.bin", "abc"));
+  TReadOnlyFile file(folder_.WriteFile("data.bin", "abc"));
   char buffer[4];
   try {
     file.Read(buffer, sizeof buffer);
@@ -53,7 +53,7 @@ TEST_F(ReadOnlyFileTest, ReadingPastTheEndRaisesReadPastEnd) {
 
 TEST_F(ReadOnlyFileTest, FileThatShrankAfterItsSizeWasTakenRaisesReadPastEnd) {
   const auto path = folder_.WriteFile("data.bin", std::string(100, 'x'));
-  ReadOnlyFile file(path);
+  TReadOnlyFile file(path);
   const uint64_t size = file.Size();
   std::filesystem::resize_file(path, 40);
   std::string buffer(size, '\0');
@@ -69,14 +69,14 @@ TEST_F(ReadOnlyFileTest, SizesBeyondFourGigabytes) {
   const auto path = folder_.WriteFile("large.bin", "");
   constexpr uint64_t kSize = (uint64_t{5} << 30) + 3;
   std::filesystem::resize_file(path, kSize);  // sparse where the file system can
-  ReadOnlyFile file(path);
+  TReadOnlyFile file(path);
   EXPECT_EQ(file.Size(), kSize);
 }
 
 // Others may rename and delete the file while it is open for reading.
 TEST_F(ReadOnlyFileTest, OpenFileCanBeRenamedAndDeleted) {
   const auto path = folder_.WriteFile("data.bin", "abc");
-  ReadOnlyFile file(path);
+  TReadOnlyFile file(path);
   const auto renamed = folder_.Path() / "renamed.bin";
   std::filesystem::rename(path, renamed);
   char buffer[3];

@@ -15,7 +15,7 @@ constexpr int kCloseId = 1;
 // Below the game starter's window, so that both show in one screenshot.
 constexpr int kLeft = 261, kTop = 363, kClientWidth = 518, kClientHeight = 150;
 
-struct Window {
+struct TGameWindow {
   HFONT title_font = nullptr;
   HFONT text_font = nullptr;
   std::wstring news;
@@ -50,7 +50,7 @@ HFONT MakeFont(int height, int weight) {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ ゴシック");
 }
 
-void Paint(HWND window, const Window& state) {
+void Paint(HWND window, const TGameWindow& state) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   SetBkMode(dc, TRANSPARENT);
@@ -64,7 +64,7 @@ void Paint(HWND window, const Window& state) {
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* state = reinterpret_cast<TGameWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_NCCREATE:
       SetWindowLongPtrW(window, GWLP_USERDATA,
@@ -94,7 +94,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  Window state{MakeFont(24, FW_BOLD), MakeFont(16, FW_NORMAL), ReadNews()};
+  TGameWindow state{MakeFont(24, FW_BOLD), MakeFont(16, FW_NORMAL), ReadNews()};
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = WindowProc;

@@ -49,7 +49,7 @@ std::wstring OpenableName(const std::wstring& path) {
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) {
+TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path) {
   const std::wstring& name = path.native();
   if (name.find(L'\0') != std::wstring::npos) throw EInOutError(ERROR_INVALID_NAME);
   // Without FILE_FLAG_BACKUP_SEMANTICS a folder fails to open (access denied).
@@ -62,17 +62,17 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path) {
   handle_ = reinterpret_cast<intptr_t>(file);
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
+TReadOnlyFile::~TReadOnlyFile() {
   if (handle_ != kClosed) CloseHandle(Win32Handle(handle_));
 }
 
-uint64_t ReadOnlyFile::Size() {
+uint64_t TReadOnlyFile::Size() {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(Win32Handle(handle_), &size)) RaiseLastError();
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-void ReadOnlyFile::Read(void* buffer, size_t count) {
+void TReadOnlyFile::Read(void* buffer, size_t count) {
   // One request at most asks for this much, well inside a DWORD.
   constexpr size_t kLargestRequest = size_t{1} << 30;
   auto* next = static_cast<char*>(buffer);
@@ -86,7 +86,7 @@ void ReadOnlyFile::Read(void* buffer, size_t count) {
   }
 }
 
-void ReadOnlyFile::Close() {
+void TReadOnlyFile::Close() {
   if (handle_ == kClosed) return;
   HANDLE file = Win32Handle(handle_);
   handle_ = kClosed;

@@ -41,11 +41,11 @@ struct THashTraits : TNullHandleTraits<BCRYPT_HASH_HANDLE> {
 
 }  // namespace
 
-struct TSha256::Context {
+struct TSha256::TContext {
   TUniqueHandle<THashTraits> hash;
 };
 
-TSha256::TSha256() : context_(std::make_unique<Context>()) { context_->hash.Reset(NewHash()); }
+TSha256::TSha256() : context_(std::make_unique<TContext>()) { context_->hash.Reset(NewHash()); }
 
 TSha256::~TSha256() = default;
 

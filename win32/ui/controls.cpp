@@ -9,7 +9,7 @@ namespace gs {
 namespace {
 
 HWND CreateControl(HWND parent, int id, const wchar_t* window_class, const std::wstring& text,
-                   DWORD style, DWORD ex_style, ControlPlace place, HFONT font) {
+                   DWORD style, DWORD ex_style, TControlPlace place, HFONT font) {
   HWND control = CreateWindowExW(ex_style, window_class, text.c_str(), WS_CHILD | style,
                                  Scale(place.left), Scale(place.top), Scale(place.width),
                                  Scale(place.height), parent,
@@ -35,7 +35,7 @@ LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wparam, LPARAM lparam,
 
 }  // namespace
 
-void TButton::Create(HWND parent, int id, const std::wstring& caption, ControlPlace place, Role role,
+void TButton::Create(HWND parent, int id, const std::wstring& caption, TControlPlace place, Role role,
                      HFONT font) {
   DWORD style = WS_VISIBLE | WS_TABSTOP | (role == Role::Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
   handle_ = CreateControl(parent, id, L"BUTTON", caption, style, 0, place, font);
@@ -58,7 +58,7 @@ void TButton::SetEnabled(bool enabled) {
   }
 }
 
-void TMemo::Create(HWND parent, int id, ControlPlace place, Visibility visibility, HFONT font) {
+void TMemo::Create(HWND parent, int id, TControlPlace place, Visibility visibility, HFONT font) {
   DWORD style = ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL;
   // A hidden box never takes the focus, so only a shown one is a tab stop.
   if (visibility == Visibility::Shown) style |= WS_VISIBLE | WS_TABSTOP;

@@ -9,14 +9,14 @@
 
 namespace gs {
 
-struct ControlPlace {
+struct TControlPlace {
   int left, top, width, height;  // in the parent's client area, at 96 DPI
 };
 
 class TButton {
  public:
   enum class Role { Normal, Default };
-  void Create(HWND parent, int id, const std::wstring& caption, ControlPlace place, Role role, HFONT font);
+  void Create(HWND parent, int id, const std::wstring& caption, TControlPlace place, Role role, HFONT font);
   HWND Handle() const { return handle_; }
   bool Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
   // A button disabled while it has the focus hands the focus on to the next
@@ -34,7 +34,7 @@ class TButton {
 class TMemo {
  public:
   enum class Visibility { Shown, Hidden };
-  void Create(HWND parent, int id, ControlPlace place, Visibility visibility, HFONT font);
+  void Create(HWND parent, int id, TControlPlace place, Visibility visibility, HFONT font);
   HWND Handle() const { return handle_; }
   void Clear();
   // Appends one line as the new last line and scrolls it into view.

@@ -8,7 +8,7 @@
 
 namespace gs {
 
-void TLabel::Create(HWND parent, ControlPlace place, const std::wstring& caption, HFONT font) {
+void TLabel::Create(HWND parent, TControlPlace place, const std::wstring& caption, HFONT font) {
   caption_ = caption;
   font_ = font;
   CreateWindowExW(0, kLabelWindowClass, L"", WS_CHILD | WS_VISIBLE,

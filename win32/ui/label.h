@@ -14,7 +14,7 @@ namespace gs {
 
 class TLabel {
  public:
-  void Create(HWND parent, ControlPlace place, const std::wstring& caption, HFONT font);
+  void Create(HWND parent, TControlPlace place, const std::wstring& caption, HFONT font);
   HWND Handle() const { return handle_; }
   const std::wstring& Caption() const { return caption_; }
   void SetCaption(std::wstring caption);
