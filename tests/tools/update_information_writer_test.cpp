@@ -116,7 +116,7 @@ TEST(UpdateInformationWriter, RefusesWhatAGameStarterWouldReadOtherwise) {
     std::string start;
     std::string message;
     uint64_t serial;
-    std::optional<std::chrono::year_month_day> last_valid_day;
+    std::optional<std::chrono::year_month_day> last_valid_day = std::nullopt;
   } cases[] = {
       {"two files of one name", {"a/game.dat", "b/game.dat", "game.exe"}, "game.exe", "", 1},
       {"start not among the files", {"game.dat"}, "game.exe", "", 1},
@@ -152,7 +152,9 @@ std::string LinesAfterVersion(const std::vector<std::string>& update_base_urls,
   TSignedLinesFault fault;
   const auto signed_lines = ReadSignedUpdateLines(UpdateScriptLines(text), fault);
   EXPECT_TRUE(signed_lines) << fault.subject;
-  if (signed_lines) EXPECT_EQ(signed_lines->last_valid_day, last_valid_day);
+  if (signed_lines) {
+    EXPECT_EQ(signed_lines->last_valid_day, last_valid_day);
+  }
   const size_t after_version = text.find("VER\t7\r\n") + 7;
   return text.substr(after_version, text.find("SUM\t") - after_version);
 }

@@ -90,7 +90,7 @@ void CheckUpdateBaseUrl(const std::string& url) {
 std::string DayText(const std::chrono::year_month_day& day) {
   const int year = static_cast<int>(day.year());
   if (!day.ok() || year < 0 || year > 9999) throw EPublication("last valid day that is no date from the year 0 to 9999");
-  char text[9];
+  char text[16];
   std::snprintf(text, sizeof(text), "%04d%02u%02u", year, static_cast<unsigned>(day.month()),
                 static_cast<unsigned>(day.day()));
   return text;

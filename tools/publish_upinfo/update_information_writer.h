@@ -22,7 +22,7 @@ struct TPublication {
   // (http://update.example.com): at least one, ASCII, no slash at the end.
   std::vector<std::string> update_base_urls;
   // The last day (UTC) on which the file is valid; none: it never expires.
-  std::optional<std::chrono::year_month_day> last_valid_day;
+  std::optional<std::chrono::year_month_day> last_valid_day = std::nullopt;
 };
 
 // A publication that cannot be written: the text says why.
