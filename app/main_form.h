@@ -14,7 +14,9 @@
 #include "run/file_fetcher.h"
 #include "run/update_run.h"
 #include "run/update_view.h"
+#include "update_info/content_check_stream.h"
 #include "win32/sockets/http_cli.h"
+#include "win32/system/replacing_file.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/form.h"
 #include "win32/ui/label.h"
@@ -95,6 +97,9 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher {
   // The update run's fetcher: one transfer through HttpCli1, with the buttons
   // and the status label following it.
   bool Fetch(const std::string& url, const std::wstring& local, const TBodyCheck* check) override;
+  // Runs the transfer into file and judges it; true when it succeeded and
+  // replaced the local file. The status label says how it ended.
+  bool ReceiveInto(TReplacingFile& file, TContentCheckStream* checked);
 
   std::wstring FWorkDir;
   std::wstring FShortDateFormat;

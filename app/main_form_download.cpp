@@ -48,6 +48,10 @@ bool TMainForm::Fetch(const std::string& url, const std::wstring& local, const T
       form.HttpCli1.RcvdStream = nullptr;
     }
   } transfer_end{*this};
+  return ReceiveInto(file, checked ? &*checked : nullptr);
+}
+
+bool TMainForm::ReceiveInto(TReplacingFile& file, TContentCheckStream* checked) {
   try {
     HttpCli1.Get();
   } catch (const EHttpException&) {

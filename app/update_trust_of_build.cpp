@@ -19,7 +19,7 @@ std::chrono::year_month_day UtcToday() {
 }  // namespace
 
 std::unique_ptr<TUpdateTrust> UpdateTrustOfBuild(const TRunServices& services) {
-  if (kSignedUpdates) return std::make_unique<TSignedTrust>(services, kPublisherKeyPem, kServiceSiteUrl, UtcToday);
+  if (kSignedUpdates) return std::make_unique<TSignedTrust>(services, RunSettingsOfBuild(), kPublisherKeyPem, UtcToday);
   return std::make_unique<TFingerprintTrust>(services.files);
 }
 

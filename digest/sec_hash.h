@@ -45,7 +45,7 @@ enum class TSecHashCompression {
 // whole life, so a file's digest allocates nothing.
 class TSecHash final : public TDigestInput {
  public:
-  // Bytes asked for in one read: a multiple of the 64-byte block.
+  // Bytes asked for in one read of a file.
   static constexpr size_t kReadSize = size_t{1} << 20;
 
   // Ready for a message, as after InitContext.

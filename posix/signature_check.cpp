@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,7 @@ std::string DerOf(const TP256Signature& signature) {
     throw Exception(L"the system cannot check signatures");
   }
   const int size = i2d_ECDSA_SIG(sig.get(), nullptr);
+  if (size <= 0) throw Exception(L"the system cannot check signatures");
   std::string der(static_cast<size_t>(size), '\0');
   auto* out = reinterpret_cast<unsigned char*>(der.data());
   i2d_ECDSA_SIG(sig.get(), &out);

@@ -6,6 +6,7 @@
 #include "core/system/shift_jis_text.h"
 #include "core/system/signature_check.h"
 #include "core/text.h"
+#include "run/service_site_text.h"
 #include "run/work_folder.h"
 #include "signing/der_signature.h"
 #include "signing/publisher_key.h"
@@ -23,16 +24,14 @@ constexpr char kSignatureSuffix[] = ".sig";
 
 std::wstring UnverifiedText(const std::wstring& service_site_url) {
   return L"アップデート情報ファイルの署名を確認できなかったため、更新を中止しました。ファイルが壊れているか、通信の途中で書き換えられた可能性があります。\r\n"
-         L"ゲームのファイルは変更していません。\r\n"
-         L"最新情報を" +
-         service_site_url + L"にてご確認下さい。";
+         L"ゲームのファイルは変更していません。\r\n" +
+         SeeServiceSiteText(service_site_url);
 }
 
 std::wstring ExpiredText(const std::wstring& service_site_url) {
   return L"アップデート情報ファイルの有効期限が過ぎているため、更新を中止しました。パソコンの日付と時刻が正しく設定されているか確認してください。\r\n"
-         L"ゲームのファイルは変更していません。\r\n"
-         L"最新情報を" +
-         service_site_url + L"にてご確認下さい。";
+         L"ゲームのファイルは変更していません。\r\n" +
+         SeeServiceSiteText(service_site_url);
 }
 
 // YYYYMMDD, as the EXP line writes a day.
@@ -46,11 +45,11 @@ std::wstring SerialText(uint64_t serial) { return DecimalText(static_cast<int64_
 
 }  // namespace
 
-TSignedTrust::TSignedTrust(const TRunServices& services, std::string publisher_key_pem,
-                           std::wstring service_site_url, TUtcToday utc_today)
+TSignedTrust::TSignedTrust(const TRunServices& services, const TRunSettings& settings, std::string publisher_key_pem,
+                           TUtcToday utc_today)
     : services_(services),
+      service_site_url_(settings.service_site_url),
       publisher_key_pem_(std::move(publisher_key_pem)),
-      service_site_url_(std::move(service_site_url)),
       utc_today_(std::move(utc_today)) {}
 
 std::nullopt_t TSignedTrust::Refuse(const std::wstring& why, const std::wstring& box) {

@@ -27,7 +27,7 @@ class TSignedTrust : public TUpdateTrust {
   using TUtcToday = std::function<std::chrono::year_month_day()>;
 
   // publisher_key_pem: the key the program is built with.
-  TSignedTrust(const TRunServices& services, std::string publisher_key_pem, std::wstring service_site_url,
+  TSignedTrust(const TRunServices& services, const TRunSettings& settings, std::string publisher_key_pem,
                TUtcToday utc_today);
 
   void BeginRun() override { signed_lines_.reset(); }
@@ -57,10 +57,11 @@ class TSignedTrust : public TUpdateTrust {
   bool ContentMatches(const std::wstring& path, const TExpectedContent* expected);
 
   TRunServices services_;
-  std::string publisher_key_pem_;
   std::wstring service_site_url_;
+  std::string publisher_key_pem_;
   TUtcToday utc_today_;
-  // The SUM and VER lines of the run's update information, once trusted.
+  // The SUM, VER, FOR and EXP lines of the run's update information, once
+  // trusted.
   std::optional<TSignedUpdateLines> signed_lines_;
 };
 

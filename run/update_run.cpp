@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/system/shift_jis_text.h"
+#include "run/service_site_text.h"
 #include "run/work_folder.h"
 #include "update_info/update_information_address.h"
 #include "update_info/update_script_lines.h"
@@ -18,9 +19,8 @@ const std::wstring kConfirmationText =
 
 std::wstring FetchFailedText(const std::wstring& service_site_url) {
   return L"アップデート情報ファイルの取得に失敗しました。インターネットへの接続が正常に出来ることを確認してください。\r\n"
-         L"もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n"
-         L"最新情報を" +
-         service_site_url + L"にてご確認下さい。";
+         L"もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n" +
+         SeeServiceSiteText(service_site_url);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void TUpdateRun::Run() {
   // that an endless one cannot fill the disk.
   const TBodyCheck information_check = TBodyCheck::AtMost(kMaxUpdateInformationBytes);
   const bool fetched = DownloadFile(url, &information_check);
-  if (fetched && services_.files.Exists(services_.work_dir + kUpdateInformationName)) {
+  if (fetched && services_.files.Exists(LocalFileOf(services_.work_dir, url))) {
     LoadAndRun(url);
   } else {
     services_.view.ShowMessage(FetchFailedText(settings_.service_site_url));
@@ -47,8 +47,7 @@ void TUpdateRun::Run() {
 }
 
 void TUpdateRun::LoadAndRun(const std::string& url) {
-  std::optional<std::vector<std::string>> lines =
-      trust_->LoadLines(services_.work_dir + kUpdateInformationName, url);
+  std::optional<std::vector<std::string>> lines = trust_->LoadLines(LocalFileOf(services_.work_dir, url), url);
   if (!lines) return;
   lines_ = std::move(*lines);
   ShowLines();

@@ -56,70 +56,88 @@ std::string SumFileName(std::string_view file_name) {
   return name;
 }
 
-std::optional<TSignedUpdateLines> ReadSignedUpdateLines(const std::vector<std::string>& lines, TSignedLinesFault& fault) {
-  TSignedUpdateLines signed_lines;
-  bool has_serial = false;
-  std::vector<std::string> needed;  // files that downloads and starts name
-  for (const std::string& line : lines) {
+namespace {
+
+// Takes the lines one by one; the first fault ends the reading.
+class TSignedLinesReader {
+ public:
+  explicit TSignedLinesReader(TSignedLinesFault& fault) : fault_(fault) {}
+
+  // False, with the fault set, when the line breaks the rules.
+  bool Take(const std::string& line) {
     const TUpdateCommand command = ParseUpdateCommand(line);
-    if (command.word == kVersionCommandWord) {
-      const std::optional<uint64_t> serial = DecimalNumber(command.argument);
-      if (!serial) {
-        fault = {L"VER 行が正しくありません", line};
-        return std::nullopt;
-      }
-      if (has_serial) {
-        fault = {L"VER 行が二つあります", line};
-        return std::nullopt;
-      }
-      signed_lines.serial = *serial;
-      has_serial = true;
-    } else if (command.word == kSumCommandWord) {
-      std::string name;
-      const std::optional<TExpectedContent> content = ReadSumFields(command.argument, name);
-      if (!content) {
-        fault = {L"SUM 行が正しくありません", line};
-        return std::nullopt;
-      }
-      const auto [place, added] = signed_lines.contents.emplace(SumFileName(name), *content);
-      if (!added && !SameContent(place->second, *content)) {
-        fault = {L"SUM 行が食い違っています", line};
-        return std::nullopt;
-      }
-    } else if (command.word == kForCommandWord) {
-      signed_lines.for_urls.push_back(command.argument);
-    } else if (command.word == kExpiryCommandWord) {
-      const std::optional<std::chrono::year_month_day> day = DayOfText(command.argument);
-      if (!day) {
-        fault = {L"EXP 行が正しくありません", line};
-        return std::nullopt;
-      }
-      if (signed_lines.last_valid_day) {
-        fault = {L"EXP 行が二つあります", line};
-        return std::nullopt;
-      }
-      signed_lines.last_valid_day = day;
-    } else if (command.kind == TCommandKind::Download) {
-      needed.push_back(UrlToFileName(command.field));
-    } else if (command.kind == TCommandKind::Start) {
-      needed.push_back(command.field);
-    }
+    if (command.word == kVersionCommandWord) return TakeVersion(command, line);
+    if (command.word == kSumCommandWord) return TakeSum(command, line);
+    if (command.word == kExpiryCommandWord) return TakeExpiry(command, line);
+    if (command.word == kForCommandWord) lines_.for_urls.push_back(command.argument);
+    if (command.kind == TCommandKind::Download) needed_.push_back(UrlToFileName(command.field));
+    if (command.kind == TCommandKind::Start) needed_.push_back(command.field);
+    return true;
   }
-  if (!has_serial) {
-    fault = {L"VER 行がありません", ""};
+
+  // The lines read, once every line has been taken; nullopt, with the fault
+  // set, when what the file needs as a whole is missing.
+  std::optional<TSignedUpdateLines> Finish() {
+    const auto without_sum = std::find_if(needed_.begin(), needed_.end(),
+                                          [this](const std::string& name) { return !lines_.Find(name); });
+    if (!has_serial_) {
+      Fail(L"VER 行がありません", "");
+    } else if (without_sum != needed_.end()) {
+      Fail(L"SUM 行のないファイルがあります", *without_sum);
+    } else if (lines_.for_urls.empty()) {
+      Fail(L"FOR 行がありません", "");
+    } else {
+      return std::move(lines_);
+    }
     return std::nullopt;
   }
-  for (const std::string& name : needed) {
-    if (!signed_lines.Find(name)) {
-      fault = {L"SUM 行のないファイルがあります", name};
-      return std::nullopt;
-    }
+
+ private:
+  bool TakeVersion(const TUpdateCommand& command, const std::string& line) {
+    const std::optional<uint64_t> serial = DecimalNumber(command.argument);
+    if (!serial) return Fail(L"VER 行が正しくありません", line);
+    if (has_serial_) return Fail(L"VER 行が二つあります", line);
+    lines_.serial = *serial;
+    has_serial_ = true;
+    return true;
   }
-  if (signed_lines.for_urls.empty()) {
-    fault = {L"FOR 行がありません", ""};
-    return std::nullopt;
+
+  bool TakeSum(const TUpdateCommand& command, const std::string& line) {
+    std::string name;
+    const std::optional<TExpectedContent> content = ReadSumFields(command.argument, name);
+    if (!content) return Fail(L"SUM 行が正しくありません", line);
+    const auto [place, added] = lines_.contents.emplace(SumFileName(name), *content);
+    if (!added && !SameContent(place->second, *content)) return Fail(L"SUM 行が食い違っています", line);
+    return true;
   }
-  return signed_lines;
+
+  bool TakeExpiry(const TUpdateCommand& command, const std::string& line) {
+    const std::optional<std::chrono::year_month_day> day = DayOfText(command.argument);
+    if (!day) return Fail(L"EXP 行が正しくありません", line);
+    if (lines_.last_valid_day) return Fail(L"EXP 行が二つあります", line);
+    lines_.last_valid_day = day;
+    return true;
+  }
+
+  bool Fail(const wchar_t* text, const std::string& subject) {
+    fault_ = {text, subject};
+    return false;
+  }
+
+  TSignedLinesFault& fault_;
+  TSignedUpdateLines lines_;
+  bool has_serial_ = false;
+  std::vector<std::string> needed_;  // files that downloads and starts name
+};
+
+}  // namespace
+
+std::optional<TSignedUpdateLines> ReadSignedUpdateLines(const std::vector<std::string>& lines, TSignedLinesFault& fault) {
+  TSignedLinesReader reader(fault);
+  for (const std::string& line : lines) {
+    if (!reader.Take(line)) return std::nullopt;
+  }
+  return reader.Finish();
 }
 
 }  // namespace gs

@@ -64,8 +64,8 @@ struct TSignedLinesFault {
   std::string subject;
 };
 
-// Reads the SUM and VER lines of a signed update information file and checks
-// that every file a download or start line names has a SUM line. On any fault
+// Reads the SUM, VER, FOR and EXP lines of a signed update information file
+// and checks that every file a download or start line names has a SUM line. On any fault
 // gives nullopt and says why in fault: a missing or second VER line, no FOR
 // line, a second EXP line, a SUM, VER or EXP line that does not follow the
 // form above (an EXP day that no calendar has included), two SUM lines for

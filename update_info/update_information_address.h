@@ -1,7 +1,6 @@
-// Where the update information file lies on the update server and in the
-// work folder. A game starter fetches it from its update server's base
-// address followed by the path below, and keeps it under the path's last
-// segment.
+// Where the update information file lies on the update server: a game
+// starter fetches it from its update server's base address followed by the
+// path below, and keeps it under the path's last segment.
 #pragma once
 
 #include <string>
@@ -10,7 +9,6 @@
 namespace gs {
 
 inline constexpr char kUpdateInformationPath[] = "/qzd/updates/1.0/upinfo.txt";
-inline constexpr wchar_t kUpdateInformationName[] = L"upinfo.txt";
 
 // The address of the update information file below a base address (scheme
 // and host, and port, without a slash at the end).

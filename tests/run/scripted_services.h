@@ -60,6 +60,10 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   std::map<std::wstring, std::string> files;
   // Paths whose atomic write fails.
   std::set<std::wstring> unwritable;
+  // Paths that exist but cannot be opened for reading.
+  std::set<std::wstring> unreadable;
+  // The lines the view shows now, as it shows them.
+  std::vector<std::wstring> shown_lines;
   // The server's bodies by URL; a URL that is not here fails its transfer.
   std::map<std::string, std::string> bodies;
   // Set to make every start fail with this reason.
@@ -79,6 +83,7 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   void ClearStatus() override { events.push_back(L"clear log"); }
   void ShowScript(const std::vector<std::wstring>& lines) override {
     events.push_back(L"script of " + std::to_wstring(lines.size()) + L" lines");
+    shown_lines = lines;
   }
 
   bool Fetch(const std::string& url, const std::wstring& local, const TBodyCheck* check) override {
@@ -110,7 +115,7 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   }
   std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override {
     const auto file = files.find(path);
-    if (file == files.end()) throw EFOpenError(path);
+    if (file == files.end() || unreadable.contains(path)) throw EFOpenError(path);
     if (file->second.size() > max_size) return std::nullopt;
     return file->second;
   }

@@ -45,13 +45,14 @@ std::string GoodInfo(const std::string& serial = "7") {
          "OPN\tgame.exe\tFFFFFFFFFF\r\n";
 }
 
+const TRunSettings kSettings{"http://update.test", L"http://site.test/"};
+
 class SignedTrustTest : public testing::Test {
  protected:
   TUpdateRun MakeRun(const std::string& key_pem) {
     const TRunServices services = scripted_.Services();
     return TUpdateRun(services,
-                      std::make_unique<TSignedTrust>(services, key_pem, L"http://site.test/", [this] { return today_; }),
-                      {"http://update.test", L"http://site.test/"});
+                      std::make_unique<TSignedTrust>(services, kSettings, key_pem, [this] { return today_; }), kSettings);
   }
 
   // Serves info with a signature over signed_bytes (info itself unless
@@ -64,12 +65,7 @@ class SignedTrustTest : public testing::Test {
   std::vector<std::wstring> RunServed(const std::string& key_pem) {
     scripted_.events.clear();
     MakeRun(key_pem).Run();
-    const std::vector<std::wstring>& events = scripted_.events;
-    if (events.size() < kRunStart.size() || !std::equal(kRunStart.begin(), kRunStart.end(), events.begin())) {
-      ADD_FAILURE() << "the run began otherwise:\n" << test::EventsText(events);
-      return events;
-    }
-    return {events.begin() + static_cast<ptrdiff_t>(kRunStart.size()), events.end()};
+    return test::EventsAfter(scripted_.events, kRunStart);
   }
   static std::vector<std::wstring> Refused(const std::wstring& why) {
     return {L"log アップデート情報ファイルを確認できません: " + why, kUnverifiedBox};
@@ -125,36 +121,55 @@ TEST_F(SignedTrustTest, FilesThatDifferFromTheirSumLineAreNeitherKeptNorStarted)
 TEST_F(SignedTrustTest, EveryRefusalStopsTheRunBeforeAnyLine) {
   const test::TTestSigner stranger;
   const std::string info = GoodInfo();
+  const std::wstring not_fetched =
+      L"署名ファイルを取得できませんでした (http://update.test/qzd/updates/1.0/upinfo.txt.sig)";
   const struct {
     const char* name;
     std::string info;
-    std::optional<std::string> signature;  // of info when not given
+    std::optional<std::string> signature;  // nullopt: none is served
     std::wstring why;
   } cases[] = {
-      {"signature not served", info, "", L""},
-      {"signature larger than any signature", info, std::string(1025, '0'), L""},
+      {"signature not served", info, std::nullopt, not_fetched},
+      {"signature larger than any signature", info, std::string(1025, '0'), not_fetched},
       {"signature of no DER form", info, "not a signature", L"署名の形式が正しくありません"},
       {"signature by another key", info, stranger.Sign(info), L"署名が一致しません"},
       {"file changed after signing", info + "MSG\tmore\r\n", signer_.Sign(info), L"署名が一致しません"},
-      {"no VER line", kForLine + SumLine("game.exe", "game") + "OPN\tgame.exe\tFFFFFFFFFF\r\n", std::nullopt,
-       L"VER 行がありません"},
-      {"a download without its SUM line", GoodInfo() + "DLD\thttp://h/f/other.dat\r\n", std::nullopt,
-       L"SUM 行のないファイルがあります: other.dat"},
+      {"no VER line", kForLine + SumLine("game.exe", "game") + "OPN\tgame.exe\tFFFFFFFFFF\r\n",
+       signer_.Sign(kForLine + SumLine("game.exe", "game") + "OPN\tgame.exe\tFFFFFFFFFF\r\n"), L"VER 行がありません"},
+      {"a download without its SUM line", GoodInfo() + "DLD\thttp://h/f/other.dat\r\n",
+       signer_.Sign(GoodInfo() + "DLD\thttp://h/f/other.dat\r\n"), L"SUM 行のないファイルがあります: other.dat"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.signature && c.signature->empty()) {
-      scripted_.bodies[kInfoUrl] = c.info;
-      scripted_.bodies.erase(kSignatureUrl);
-    } else {
-      scripted_.bodies[kInfoUrl] = c.info;
-      scripted_.bodies[kSignatureUrl] = c.signature.value_or(signer_.Sign(c.info));
-    }
-    const std::wstring why =
-        c.why.empty() ? L"署名ファイルを取得できませんでした (http://update.test/qzd/updates/1.0/upinfo.txt.sig)" : c.why;
-    EXPECT_EQ(RunServed(signer_.PublicKeyPem()), Refused(why)) << test::EventsText(scripted_.events);
+    scripted_.bodies[kInfoUrl] = c.info;
+    scripted_.bodies.erase(kSignatureUrl);
+    if (c.signature) scripted_.bodies[kSignatureUrl] = *c.signature;
+    EXPECT_EQ(RunServed(signer_.PublicKeyPem()), Refused(c.why)) << test::EventsText(scripted_.events);
     EXPECT_FALSE(scripted_.files.contains(kRecord));
   }
+}
+
+TEST_F(SignedTrustTest, ARefusedRunForgetsWhatTheRunBeforeVouchedFor) {
+  scripted_.bodies["http://h/f/game.exe"] = "game";
+  RunWith(GoodInfo());
+  ASSERT_EQ(scripted_.files[L"C:\\game\\game.exe"], "game");
+  // The next file is refused; a download asked for now has nothing to
+  // vouch for its body, which is then never kept.
+  scripted_.files.erase(L"C:\\game\\game.exe");
+  TUpdateRun run = MakeRun(signer_.PublicKeyPem());
+  scripted_.bodies[kSignatureUrl] = "not a signature";
+  run.Run();
+  run.DownloadIfChanged("http://h/f/game.exe", "FFFFFFFFFF");
+  EXPECT_FALSE(scripted_.files.contains(L"C:\\game\\game.exe")) << test::EventsText(scripted_.events);
+  EXPECT_EQ(scripted_.events.back(), L"fetch http://h/f/game.exe to C:\\game\\game.exe");
+}
+
+TEST_F(SignedTrustTest, AnUpdateInformationFileThatCannotBeOpenedEndsTheRun) {
+  scripted_.bodies[kInfoUrl] = GoodInfo();
+  scripted_.bodies[kSignatureUrl] = signer_.Sign(GoodInfo());
+  scripted_.unreadable.insert(L"C:\\game\\upinfo.txt");
+  EXPECT_THROW(MakeRun(signer_.PublicKeyPem()).Run(), EFOpenError);
+  EXPECT_EQ(scripted_.events.back(), kFetchSignature) << test::EventsText(scripted_.events);
 }
 
 TEST_F(SignedTrustTest, AFileCountsOnlyForTheAddressesItsForLinesName) {
@@ -244,7 +259,7 @@ TEST_F(SignedTrustTest, TheSerialRecordStopsOlderFilesOnly) {
     std::optional<std::string> record;  // before the run; none: no record
     std::string serial;                 // of the served file
     std::vector<std::wstring> first_events;
-    std::optional<std::string> record_after;
+    std::string record_after;
   } cases[] = {
       {"a fresh installation takes any serial", std::nullopt, "3", {L"write " + kRecord, L"script of 5 lines"},
        AcceptedSerialText(3)},
@@ -270,7 +285,8 @@ TEST_F(SignedTrustTest, TheSerialRecordStopsOlderFilesOnly) {
     EXPECT_EQ(std::vector<std::wstring>(events.begin(), events.begin() + static_cast<ptrdiff_t>(c.first_events.size())),
               c.first_events)
         << test::EventsText(scripted_.events);
-    EXPECT_EQ(scripted_.files[kRecord], c.record_after);
+    ASSERT_TRUE(scripted_.files.contains(kRecord));
+    EXPECT_EQ(scripted_.files.at(kRecord), c.record_after);
   }
 }
 

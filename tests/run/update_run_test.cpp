@@ -42,13 +42,7 @@ class UpdateRunTest : public testing::Test {
     MakeRun().Run();
     std::vector<std::wstring> expected_start = kRunStart;
     expected_start.push_back(L"script of " + std::to_wstring(line_count) + L" lines");
-    const std::vector<std::wstring>& events = scripted_.events;
-    if (events.size() < expected_start.size() ||
-        !std::equal(expected_start.begin(), expected_start.end(), events.begin())) {
-      ADD_FAILURE() << "the run began otherwise:\n" << test::EventsText(events);
-      return events;
-    }
-    return {events.begin() + static_cast<ptrdiff_t>(expected_start.size()), events.end()};
+    return test::EventsAfter(scripted_.events, expected_start);
   }
 
   test::TScriptedRunServices scripted_;
@@ -136,16 +130,16 @@ TEST_F(UpdateRunTest, AFaultEndsTheRunAtItsLine) {
   const struct {
     const char* name;
     std::string line;
-    std::wstring logged;    // the failing line's own status line
-    std::wstring message;   // what the exception says
+    std::wstring logged;   // the failing line's own status line
+    std::wstring message;  // what the exception says
   } cases[] = {
       {"start of a missing file", "OPN\tmissing.exe\tA970BA859C", L"log 実行: missing.exe", L"File not found !"},
       {"start outside the folder", "OPN\t..\\evil.exe\tA970BA859C", L"log 実行: ..\\evil.exe",
        L"実行ファイル ..\\evil.exe はゲームのフォルダの外にあります"},
       {"start of a device", "OPN\tbin\\nul.exe\tA970BA859C", L"log 実行: bin\\nul.exe",
        L"実行ファイル bin\\nul.exe はゲームのフォルダの外にあります"},
-      {"start name of no Shift-JIS", "OPN\tgame\x81.exe\tA970BA859C", L"",
-       L"実行ファイル名 "},
+      {"start name of no Shift-JIS", "OPN\tgame\x81.exe\tA970BA859C", L"log 実行: game\u30FB.exe",
+       L"実行ファイル名 game\u30FB.exe に Shift-JIS の文字でないバイトがあります"},
       {"download to a device", "DLD\thttp://h/f/CON\tA970BA859C", L"log ダウンロード: http://h/f/CON",
        L"ファイル C:\\game\\CON を作成できません"},
       {"download to no name", "DLD\thttp://h/f/\tA970BA859C", L"log ダウンロード: http://h/f/",
@@ -160,17 +154,37 @@ TEST_F(UpdateRunTest, AFaultEndsTheRunAtItsLine) {
       run.Run();
       ADD_FAILURE() << "no exception";
     } catch (const Exception& error) {
-      EXPECT_TRUE(error.Message().starts_with(c.message)) << WideToUtf8(error.Message());
+      EXPECT_EQ(error.Message(), c.message);
     }
-    const std::vector<std::wstring>& events = scripted_.events;
-    ASSERT_GE(events.size(), 7u) << test::EventsText(events);
-    EXPECT_EQ(events[5], L"log メッセージ: before");
-    if (!c.logged.empty()) {
-      EXPECT_EQ(events[7], c.logged) << test::EventsText(events);
-    }
-    EXPECT_NE(events.back(), L"box メッセージ:\r\nafter") << test::EventsText(events);
+    std::vector<std::wstring> beginning = kRunStart;
+    beginning.push_back(L"script of 3 lines");
+    const std::vector<std::wstring> expected = {L"log メッセージ: before", L"box メッセージ:\r\nbefore", c.logged};
+    EXPECT_EQ(test::EventsAfter(scripted_.events, beginning), expected) << test::EventsText(scripted_.events);
     EXPECT_FALSE(scripted_.files.contains(L"C:\\game\\CON"));
   }
+}
+
+TEST_F(UpdateRunTest, ShiftJisTextsAreShownAndNamesUsedAsTheirCharacters) {
+  // 表 and ソ have the backslash byte as their second byte.
+  const std::string table = "\x95\x5C";
+  const std::string so = "\x83\x5C";
+  scripted_.files[L"C:\\game\\表\\ソフト.exe"] = "abc";
+  const std::string info = "MSG\t" + table + "\r\nOPN\t" + table + "\\" + so + "\x83\x74\x83\x67.exe\t" +
+                           FingerprintOf("abc") + "\r\n";
+  const std::vector<std::wstring> events = RunWith(info, 2);
+  ASSERT_EQ(events.size(), 4u) << test::EventsText(scripted_.events);
+  EXPECT_EQ(events[0], L"log メッセージ: 表");
+  EXPECT_EQ(events[2], L"log 実行: 表\\ソフト.exe");
+  EXPECT_EQ(events[3], L"open C:\\game\\表\\ソフト.exe in C:\\game\\");
+  ASSERT_EQ(scripted_.shown_lines.size(), 2u);
+  EXPECT_TRUE(scripted_.shown_lines[1].starts_with(L"OPN\t表\\ソフト.exe\t"));
+}
+
+TEST_F(UpdateRunTest, AnUpdateInformationFileThatCannotBeOpenedEndsTheRun) {
+  scripted_.bodies[kInfoUrl] = "MSG\thello\r\n";
+  scripted_.unreadable.insert(kInfoFile);
+  EXPECT_THROW(MakeRun().Run(), EFOpenError);
+  EXPECT_EQ(scripted_.events, kRunStart) << test::EventsText(scripted_.events);
 }
 
 TEST_F(UpdateRunTest, TheLinesAreThoseLoadedBeforeTheRun) {

@@ -188,7 +188,7 @@ std::string WriteUpdateInformation(const TPublication& publication) {
     if (file.name == start_name) start_fingerprint = fingerprint;
   }
   text += Line({kStartCommandWord, start_name, start_fingerprint});
-  // The game starter refuses larger update information without reading it.
+  // The game starter stops the transfer of larger update information at the cap.
   if (text.size() > kMaxUpdateInformationBytes) throw EPublication("the update information would be larger than 1 MiB");
   return text;
 }
