@@ -58,14 +58,10 @@ std::wstring DecodeShiftJis(std::string_view bytes) {
   for (size_t at = 0; at < bytes.size();) {
     const size_t size = ShiftJisCharacterSize(bytes, at);
     const std::optional<std::wstring> character = converter.Convert<std::wstring>(bytes.substr(at, size));
-    if (character && !character->empty()) {
-      text += *character;
-      at += size;
-    } else {
-      // The byte after a lead byte that makes no pair stands for itself.
-      text += kNoCharacter;
-      at += 1;
-    }
+    // A lead byte and a byte after it that make no character are shown as
+    // one such character together, as Windows shows them.
+    text += character && !character->empty() ? *character : std::wstring(1, kNoCharacter);
+    at += size;
   }
   return text;
 }
