@@ -38,16 +38,17 @@ void TUpdateRun::Run() {
   // The file is small whoever answers: a larger answer stops at the cap, so
   // that an endless one cannot fill the disk.
   const TBodyCheck information_check = TBodyCheck::AtMost(kMaxUpdateInformationBytes);
-  const bool fetched = DownloadFile(url, &information_check);
-  if (fetched && services_.files.Exists(LocalFileOf(services_.work_dir, url))) {
-    LoadAndRun(url);
+  const std::wstring local = LocalFileOf(services_.work_dir, url);
+  const bool fetched = services_.fetcher.Fetch(url, local, &information_check);
+  if (fetched && services_.files.Exists(local)) {
+    LoadAndRun(local, url);
   } else {
     services_.view.ShowMessage(FetchFailedText(settings_.service_site_url));
   }
 }
 
-void TUpdateRun::LoadAndRun(const std::string& url) {
-  std::optional<std::vector<std::string>> lines = trust_->LoadLines(LocalFileOf(services_.work_dir, url), url);
+void TUpdateRun::LoadAndRun(const std::wstring& local, const std::string& url) {
+  std::optional<std::vector<std::string>> lines = trust_->LoadLines(local, url);
   if (!lines) return;
   lines_ = std::move(*lines);
   ShowLines();

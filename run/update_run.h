@@ -43,7 +43,7 @@ class TUpdateRun {
   void RunUpdateScript();
 
  private:
-  void LoadAndRun(const std::string& url);
+  void LoadAndRun(const std::wstring& local, const std::string& url);
   void RunMessageCommand(const TUpdateCommand& command);
   void RunDownloadCommand(const TUpdateCommand& command);
   void RunStartCommand(const TUpdateCommand& command);
