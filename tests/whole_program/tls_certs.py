@@ -32,9 +32,24 @@ def _openssl(*args):
     subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
+def _signature_is_full_length(cert):
+    """True when the certificate's ECDSA signature has an r and an s of 32
+    significant bytes each. Wine's crypt32 takes a shorter one for a bad
+    signature, which would change the reason a test expects."""
+    text = subprocess.run(["openssl", "x509", "-in", str(cert), "-noout", "-text"], check=True,
+                          capture_output=True, text=True).stdout
+    der = bytes.fromhex("".join(text.split("Signature Value:")[-1].split()).replace(":", ""))
+    at, sizes = 2, []
+    for _ in range(2):
+        size = der[at + 1]
+        sizes.append(len(der[at + 2:at + 2 + size].lstrip(b"\0")))
+        at += 2 + size
+    return sizes == [32, 32]
+
+
 def _make_ca(name):
     key, cert = FOLDER / f"{name}.key", FOLDER / f"{name}.pem"
-    if not cert.exists():
+    while not cert.exists() or not _signature_is_full_length(cert):
         _openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
                  "-keyout", str(key), "-out", str(cert), "-days", "3650",
                  "-subj", f"/CN=game starter {name}",
@@ -54,9 +69,11 @@ def _make_server(name, ca, alt_names, days):
                           "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\n")
     _openssl("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
              "-keyout", str(key), "-out", str(request), "-subj", "/CN=127.0.0.1")
-    _openssl("x509", "-req", "-in", str(request), "-CA", str(ca_cert), "-CAkey", str(ca_key),
-             "-CAcreateserial", "-days", str(days), "-extfile", str(extensions), "-out", str(cert))
-    return key, cert
+    while True:
+        _openssl("x509", "-req", "-in", str(request), "-CA", str(ca_cert), "-CAkey", str(ca_key),
+                 "-CAcreateserial", "-days", str(days), "-extfile", str(extensions), "-out", str(cert))
+        if _signature_is_full_length(cert):
+            return key, cert
 
 
 def make_all():
