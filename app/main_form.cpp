@@ -4,6 +4,7 @@
 #include "app/locale_settings.h"
 #include "app/update_trust_of_build.h"
 #include "core/path_parts.h"
+#include "digest/fingerprint.h"
 #include "win32/ui/application.h"
 
 namespace gs {
@@ -17,14 +18,16 @@ constexpr TFormLayout kMainFormLayout{
 
 }  // namespace
 
-TMainForm::TMainForm() : HttpCli1(ApplicationMessageLoop()), FFiles(SecHash1) {
+TMainForm::TMainForm() : HttpCli1(ApplicationMessageLoop()), FFiles(*this, [this] { WakeWait(); }) {
   HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
   HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };
   CreateHandle(kMainFormLayout);
   CreateControls();
   FormCreate();
   const TRunServices services{*this, *this, FFiles, FStarter, FWorkDir};
-  FUpdateRun.emplace(services, UpdateTrustOfBuild(services), RunSettingsOfBuild());
+  std::unique_ptr<TUpdateTrust> trust = UpdateTrustOfBuild(services);
+  FFiles.Prepare(FWorkDir, trust->DigestKinds());
+  FUpdateRun.emplace(services, std::move(trust), RunSettingsOfBuild());
 }
 
 void TMainForm::CreateControls() {
@@ -62,7 +65,9 @@ std::wstring TMainForm::CurrentDateTimeText() const {
                       TimeText(FTimeFormat, now.wHour, now.wMinute, now.wSecond));
 }
 
-std::string TMainForm::FileFingerprint(const std::wstring& path) { return FFiles.Fingerprint(path); }
+std::string TMainForm::FileFingerprint(const std::wstring& path) {
+  return gs::FileFingerprint(SecHash1, std::filesystem::path(path));
+}
 
 void TMainForm::CloseButtonClick() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 

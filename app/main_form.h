@@ -11,6 +11,7 @@
 #include "app/work_folder_files.h"
 #include "core/date_time_text.h"
 #include "digest/sec_hash.h"
+#include "digest/work_wait.h"
 #include "run/file_fetcher.h"
 #include "run/update_run.h"
 #include "run/update_view.h"
@@ -23,8 +24,9 @@
 
 namespace gs {
 
-// The window is the update run's view and fetcher; the run decides.
-class TMainForm : public TForm, private TUpdateView, private TFileFetcher {
+// The window is the update run's view and fetcher, and waits for the threads
+// that read files; the run decides.
+class TMainForm : public TForm, private TUpdateView, private TFileFetcher, private TWorkWait {
  public:
   // Control IDs. The start button answers Enter and the abort button Escape,
   // which the dialog keys send as IDOK and IDCANCEL.
@@ -96,7 +98,16 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher {
   void ShowScript(const std::vector<std::wstring>& lines) override;
   // The update run's fetcher: one transfer through HttpCli1, with the buttons
   // and the status label following it.
-  bool Fetch(const std::string& url, const std::wstring& local, const TBodyCheck* check) override;
+  std::optional<TFileDigests> Fetch(const std::string& url, const std::wstring& local,
+                                    const TBodyCheck* check) override;
+  // The wait for the threads that read files: the window repaints and
+  // answers, the start button is off, the close box gives the wait up.
+  void WaitUntil(const std::function<bool()>& done) override;
+  // Wakes WaitUntil; called on a worker thread.
+  void WakeWait();
+  // Turns the start button back on at the end of a run, when a wait turned
+  // it off.
+  void ReleaseStartButton();
   // Runs the transfer into file and judges it; true when it succeeded and
   // replaced the local file. The status label says how it ended.
   bool ReceiveInto(TReplacingFile& file, TContentCheckStream* checked);
@@ -105,6 +116,7 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher {
   std::wstring FShortDateFormat;
   TLocaleTimeFormat FTimeFormat;
   TWorkFolderFiles FFiles;
+  bool FStartButtonHeld = false;  // turned off by a wait, not yet back on
   TShellStarter FStarter;
   // Made once the work folder is known.
   std::optional<TUpdateRun> FUpdateRun;

@@ -8,6 +8,7 @@
 #include "core/exceptions.h"
 #include "core/system/shift_jis_text.h"
 #include "core/text.h"
+#include "digest/digesting_stream.h"
 #include "win32/system/replacing_file.h"
 
 namespace gs {
@@ -27,14 +28,19 @@ void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fin
   FUpdateRun->DownloadIfChanged(url, fingerprint);
 }
 
-bool TMainForm::Fetch(const std::string& url, const std::wstring& local, const TBodyCheck* check) {
+std::optional<TFileDigests> TMainForm::Fetch(const std::string& url, const std::wstring& local,
+                                             const TBodyCheck* check) {
   HttpCli1.URL = url;
   // A name that can't be written fails before anything has changed.
   EnsureFileCanBeCreated(local);
   TReplacingFile file(local);
+  // A body checked against its SHA-256 is known by that; any other is
+  // digested on its way to the file.
+  const bool exact = check && check->expected;
+  TDigestingStream digesting(file, !exact);
   std::optional<TContentCheckStream> checked;
-  if (check) checked.emplace(file, *check);
-  HttpCli1.RcvdStream = checked ? static_cast<TReceiveStream*>(&*checked) : &file;
+  if (check) checked.emplace(digesting, *check);
+  HttpCli1.RcvdStream = checked ? static_cast<TReceiveStream*>(&*checked) : &digesting;
   GetButton.SetEnabled(false);
   AbortButton.SetEnabled(true);
   InfoLabel.SetCaption(L"受信中");
@@ -48,7 +54,10 @@ bool TMainForm::Fetch(const std::string& url, const std::wstring& local, const T
       form.HttpCli1.RcvdStream = nullptr;
     }
   } transfer_end{*this};
-  return ReceiveInto(file, checked ? &*checked : nullptr);
+  if (!ReceiveInto(file, checked ? &*checked : nullptr)) return std::nullopt;
+  TFileDigests written = digesting.Digests();
+  if (exact) written.sha256 = check->expected->sha256;
+  return written;
 }
 
 bool TMainForm::ReceiveInto(TReplacingFile& file, TContentCheckStream* checked) {

@@ -5,7 +5,13 @@
 
 namespace gs {
 
-void TMainForm::GetButtonClick() { FUpdateRun->Run(); }
+void TMainForm::GetButtonClick() {
+  struct TRunEnd {
+    TMainForm& form;
+    ~TRunEnd() { form.ReleaseStartButton(); }
+  } run_end{*this};
+  FUpdateRun->Run();
+}
 
 void TMainForm::RunUpdateScript() { FUpdateRun->RunUpdateScript(); }
 

@@ -1,21 +1,55 @@
 #include "app/work_folder_files.h"
 
+#include "core/exceptions.h"
 #include "core/system/whole_file.h"
-#include "digest/fingerprint.h"
 #include "win32/system/atomic_file.h"
 #include "win32/system/file_exists.h"
 
 namespace gs {
 
+void TWorkFolderFiles::Prepare(const std::wstring& work_dir, TDigestKinds kinds) {
+  work_dir_ = work_dir;
+  checks_.emplace(kinds, wake_);
+}
+
+std::wstring TWorkFolderFiles::RecordFile() const { return work_dir_ + kDigestRecordFileName; }
+
+std::optional<std::string> TWorkFolderFiles::RecordText() const {
+  if (!FileExists(RecordFile())) return std::nullopt;
+  try {
+    return ReadWholeFileUpTo(std::filesystem::path(RecordFile()), kMaxDigestRecordBytes).value_or("");
+  } catch (const Exception&) {
+    return "";
+  }
+}
+
 bool TWorkFolderFiles::Exists(const std::wstring& path) { return FileExists(path); }
 
-std::string TWorkFolderFiles::Fingerprint(const std::wstring& path) {
-  return FileFingerprint(sec_hash_, std::filesystem::path(path));
+std::optional<std::wstring> TWorkFolderFiles::BeginChecks(const std::vector<std::wstring>& paths) {
+  return checks_->Begin(work_dir_, RecordText(), paths);
 }
 
-TFileDigests TWorkFolderFiles::Digests(const std::wstring& path) {
-  return FileDigests(sec_hash_, std::filesystem::path(path));
+TFileDigests TWorkFolderFiles::Digests(const std::wstring& path) { return checks_->DigestsOf(path, wait_); }
+
+THeldFile TWorkFolderFiles::ReadAndHold(const std::wstring& path) { return checks_->ReadAndHold(path, wait_); }
+
+void TWorkFolderFiles::Downloaded(const std::wstring& path, const TFileDigests& digests) {
+  checks_->Downloaded(path, digests);
 }
+
+std::optional<std::wstring> TWorkFolderFiles::EndChecks() {
+  const std::optional<std::string> text = checks_->End(wait_);
+  if (!text) return std::nullopt;
+  try {
+    WriteAtomically(RecordFile(), *text);
+  } catch (const EFCreateError&) {
+    // The update itself is sound; the next run reads the files whole.
+    return L"ファイル確認の記録を書き込めません: " + RecordFile();
+  }
+  return std::nullopt;
+}
+
+void TWorkFolderFiles::DropChecks() { checks_->Drop(); }
 
 std::optional<std::string> TWorkFolderFiles::Read(const std::wstring& path, uint64_t max_size) {
   return ReadWholeFileUpTo(std::filesystem::path(path), max_size);

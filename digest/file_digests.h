@@ -4,19 +4,36 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "core/system/sha256.h"
 #include "digest/sec_hash.h"
 
 namespace gs {
 
+// The size and the digests known of one content. A reading takes only the
+// digests its caller needs (the fingerprint's SHA-1, the signed lines'
+// SHA-256); the others stay unknown.
 struct TFileDigests {
   uint64_t size = 0;
-  TSecHashDigest sha1{};
-  TSha256Digest sha256{};
+  std::optional<TSecHashDigest> sha1;
+  std::optional<TSha256Digest> sha256;
+
+  friend bool operator==(const TFileDigests&, const TFileDigests&) = default;
 };
 
-// Reads the file once through sec_hash's file loop (TSecHash::FeedFile), which
+// Which digests a reading takes.
+struct TDigestKinds {
+  bool sha1 = false;
+  bool sha256 = false;
+
+  // Whether digests hold every kind asked for.
+  bool CoveredBy(const TFileDigests& digests) const {
+    return (!sha1 || digests.sha1) && (!sha256 || digests.sha256);
+  }
+};
+
+// Both digests. Reads the file once through sec_hash's file loop (TSecHash::FeedFile), which
 // hands every piece to the SHA-1 digest of sec_hash and to SHA-256 on a second
 // thread, so the two digests run side by side. Returns when both are done.
 // Starts a new message in sec_hash. The cursor and the exceptions are those

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "digest/fingerprint.h"
 #include "update_info/update_script_lines.h"
 
 namespace gs {
@@ -11,13 +12,21 @@ std::optional<std::vector<std::string>> TFingerprintTrust::LoadLines(const std::
   return UpdateScriptLines(*files_.Read(path, std::numeric_limits<uint64_t>::max()));
 }
 
-bool TFingerprintTrust::DownloadIsCurrent(const std::wstring& local, const std::string&,
-                                          const std::string& fingerprint) {
-  return files_.Fingerprint(local) == fingerprint;
+namespace {
+
+bool FingerprintIs(const TFileDigests& digests, const std::string& fingerprint) {
+  return digests.sha1 && FingerprintText(*digests.sha1) == fingerprint;
 }
 
-bool TFingerprintTrust::StartFileMatches(const std::wstring& path, const TUpdateCommand& command) {
-  return files_.Fingerprint(path) == command.fingerprint;
+}  // namespace
+
+bool TFingerprintTrust::DownloadIsCurrent(const TFileDigests& local_digests, const std::string&,
+                                          const std::string& fingerprint) {
+  return FingerprintIs(local_digests, fingerprint);
+}
+
+bool TFingerprintTrust::StartFileMatches(const TFileDigests& digests, const TUpdateCommand& command) {
+  return FingerprintIs(digests, command.fingerprint);
 }
 
 }  // namespace gs

@@ -15,9 +15,11 @@ class TFingerprintTrust : public TUpdateTrust {
   void BeginRun() override {}
   // Raises EFOpenError when the file cannot be opened.
   std::optional<std::vector<std::string>> LoadLines(const std::wstring& path, const std::string& url) override;
-  bool DownloadIsCurrent(const std::wstring& local, const std::string& url, const std::string& fingerprint) override;
+  bool DownloadIsCurrent(const TFileDigests& local_digests, const std::string& url,
+                         const std::string& fingerprint) override;
   std::optional<TBodyCheck> DownloadCheck(const std::string&) const override { return std::nullopt; }
-  bool StartFileMatches(const std::wstring& path, const TUpdateCommand& command) override;
+  bool StartFileMatches(const TFileDigests& digests, const TUpdateCommand& command) override;
+  TDigestKinds DigestKinds() const override { return {.sha1 = true}; }
 
  private:
   TWorkFiles& files_;

@@ -112,7 +112,7 @@ bool TSignedTrust::SerialAccepted(uint64_t serial) {
 
 bool TSignedTrust::FetchSignature(const std::string& signature_url, const std::wstring& signature_file) {
   const TBodyCheck signature_check = TBodyCheck::AtMost(kMaxSignatureBytes);
-  return services_.fetcher.Fetch(signature_url, signature_file, &signature_check) &&
+  return services_.fetcher.Fetch(signature_url, signature_file, &signature_check).has_value() &&
          services_.files.Exists(signature_file);
 }
 
@@ -152,18 +152,17 @@ void TSignedTrust::RecordAcceptedSerial(const std::wstring& path, uint64_t seria
   }
 }
 
-bool TSignedTrust::ContentMatches(const std::wstring& path, const TExpectedContent* expected) {
-  if (!expected) return false;
-  const TFileDigests digests = services_.files.Digests(path);
-  return digests.size == expected->size && digests.sha256 == expected->sha256;
+bool TSignedTrust::ContentMatches(const TFileDigests& digests, const TExpectedContent* expected) {
+  return expected && digests.size == expected->size && digests.sha256 == expected->sha256;
 }
 
-bool TSignedTrust::DownloadIsCurrent(const std::wstring& local, const std::string& url, const std::string&) {
-  return ContentMatches(local, signed_lines_ ? signed_lines_->Find(UrlToFileName(url)) : nullptr);
+bool TSignedTrust::DownloadIsCurrent(const TFileDigests& local_digests, const std::string& url,
+                                     const std::string&) {
+  return ContentMatches(local_digests, signed_lines_ ? signed_lines_->Find(UrlToFileName(url)) : nullptr);
 }
 
-bool TSignedTrust::StartFileMatches(const std::wstring& path, const TUpdateCommand& command) {
-  return ContentMatches(path, signed_lines_ ? signed_lines_->Find(command.field) : nullptr);
+bool TSignedTrust::StartFileMatches(const TFileDigests& digests, const TUpdateCommand& command) {
+  return ContentMatches(digests, signed_lines_ ? signed_lines_->Find(command.field) : nullptr);
 }
 
 std::optional<TBodyCheck> TSignedTrust::DownloadCheck(const std::string& url) const {

@@ -32,9 +32,11 @@ class TSignedTrust : public TUpdateTrust {
 
   void BeginRun() override { signed_lines_.reset(); }
   std::optional<std::vector<std::string>> LoadLines(const std::wstring& path, const std::string& url) override;
-  bool DownloadIsCurrent(const std::wstring& local, const std::string& url, const std::string& fingerprint) override;
+  bool DownloadIsCurrent(const TFileDigests& local_digests, const std::string& url,
+                         const std::string& fingerprint) override;
   std::optional<TBodyCheck> DownloadCheck(const std::string& url) const override;
-  bool StartFileMatches(const std::wstring& path, const TUpdateCommand& command) override;
+  bool StartFileMatches(const TFileDigests& digests, const TUpdateCommand& command) override;
+  TDigestKinds DigestKinds() const override { return {.sha256 = true}; }
 
  private:
   // Logs why the file is refused and shows box; gives nullopt.
@@ -53,8 +55,8 @@ class TSignedTrust : public TUpdateTrust {
   bool SerialAccepted(uint64_t serial);
   std::optional<uint64_t> ReadAcceptedSerial(const std::wstring& path);
   void RecordAcceptedSerial(const std::wstring& path, uint64_t serial);
-  // Whether the file at path is exactly the expected content.
-  bool ContentMatches(const std::wstring& path, const TExpectedContent* expected);
+  // Whether digests are those of exactly the expected content.
+  static bool ContentMatches(const TFileDigests& digests, const TExpectedContent* expected);
 
   TRunServices services_;
   std::wstring service_site_url_;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/exceptions.h"
 #include "core/system/shift_jis_text.h"
 #include "run/service_site_text.h"
 #include "run/work_folder.h"
@@ -39,7 +40,7 @@ void TUpdateRun::Run() {
   // that an endless one cannot fill the disk.
   const TBodyCheck information_check = TBodyCheck::AtMost(kMaxUpdateInformationBytes);
   const std::wstring local = LocalFileOf(services_.work_dir, url);
-  const bool fetched = services_.fetcher.Fetch(url, local, &information_check);
+  const bool fetched = services_.fetcher.Fetch(url, local, &information_check).has_value();
   if (fetched && services_.files.Exists(local)) {
     LoadAndRun(local, url);
   } else {
@@ -52,7 +53,38 @@ void TUpdateRun::LoadAndRun(const std::wstring& local, const std::string& url) {
   if (!lines) return;
   lines_ = std::move(*lines);
   ShowLines();
-  RunUpdateScript();
+  if (const std::optional<std::wstring> note = services_.files.BeginChecks(CheckedFiles())) {
+    services_.view.AddStatus(*note);
+  }
+  try {
+    RunUpdateScript();
+  } catch (const EAbort&) {
+    // Told to end: the program ends as soon as the run has returned.
+    services_.files.DropChecks();
+    throw;
+  } catch (...) {
+    EndChecks();
+    throw;
+  }
+  EndChecks();
+}
+
+std::vector<std::wstring> TUpdateRun::CheckedFiles() const {
+  std::vector<std::wstring> files;
+  for (const std::string& line : lines_) {
+    const TUpdateCommand command = ParseUpdateCommand(line);
+    try {
+      if (command.kind == TCommandKind::Download) files.push_back(LocalFileOf(services_.work_dir, command.field));
+      if (command.kind == TCommandKind::Start) files.push_back(StartFileOf(services_.work_dir, command.field));
+    } catch (const Exception&) {
+      // No file of the work folder: its line fails on its own when it comes.
+    }
+  }
+  return files;
+}
+
+void TUpdateRun::EndChecks() {
+  if (const std::optional<std::wstring> note = services_.files.EndChecks()) services_.view.AddStatus(*note);
 }
 
 void TUpdateRun::ShowLines() {
@@ -63,12 +95,16 @@ void TUpdateRun::ShowLines() {
 }
 
 bool TUpdateRun::DownloadFile(const std::string& url, const TBodyCheck* check) {
-  return services_.fetcher.Fetch(url, LocalFileOf(services_.work_dir, url), check);
+  const std::wstring local = LocalFileOf(services_.work_dir, url);
+  const std::optional<TFileDigests> written = services_.fetcher.Fetch(url, local, check);
+  if (written) services_.files.Downloaded(local, *written);
+  return written.has_value();
 }
 
 void TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
   const std::wstring local = LocalFileOf(services_.work_dir, url);
-  if (!services_.files.Exists(local) || !trust_->DownloadIsCurrent(local, url, fingerprint)) {
+  if (!services_.files.Exists(local) ||
+      !trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint)) {
     const std::optional<TBodyCheck> check = trust_->DownloadCheck(url);
     DownloadFile(url, check ? &*check : nullptr);
     return;
@@ -111,7 +147,9 @@ void TUpdateRun::RunStartCommand(const TUpdateCommand& command) {
   const std::wstring name = DecodeShiftJis(command.field);
   services_.view.AddStatus(L"実行: " + name);
   const std::wstring path = StartFileOf(services_.work_dir, command.field);
-  if (!trust_->StartFileMatches(path, command)) {
+  // Held from the check until the shell has opened it.
+  const THeldFile held = services_.files.ReadAndHold(path);
+  if (!trust_->StartFileMatches(held.digests, command)) {
     services_.view.AddStatus(L"実行できません。再度アップデートを行って下さい。: " + name);
     return;
   }

@@ -44,6 +44,9 @@ class TUpdateRun {
 
  private:
   void LoadAndRun(const std::wstring& local, const std::string& url);
+  // The local files of the download and start lines, in their order.
+  std::vector<std::wstring> CheckedFiles() const;
+  void EndChecks();
   void RunMessageCommand(const TUpdateCommand& command);
   void RunDownloadCommand(const TUpdateCommand& command);
   void RunStartCommand(const TUpdateCommand& command);

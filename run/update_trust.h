@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/file_digests.h"
 #include "update_info/content_check_stream.h"
 #include "update_info/update_command.h"
 
@@ -25,13 +26,16 @@ class TUpdateTrust {
   // path, once it is trusted; nullopt when it is refused, after the reason
   // has been logged and the player told.
   virtual std::optional<std::vector<std::string>> LoadLines(const std::wstring& path, const std::string& url) = 0;
-  // Whether the existing local file of a download line need not be fetched.
-  virtual bool DownloadIsCurrent(const std::wstring& local, const std::string& url,
+  // Whether the existing local file of a download line, whose digests are
+  // local_digests, need not be fetched.
+  virtual bool DownloadIsCurrent(const TFileDigests& local_digests, const std::string& url,
                                  const std::string& fingerprint) = 0;
   // What the body of a download line's transfer must be; nullopt for no check.
   virtual std::optional<TBodyCheck> DownloadCheck(const std::string& url) const = 0;
-  // Whether a start line's file, at path, may be started.
-  virtual bool StartFileMatches(const std::wstring& path, const TUpdateCommand& command) = 0;
+  // Whether a start line's file, whose digests are given, may be started.
+  virtual bool StartFileMatches(const TFileDigests& digests, const TUpdateCommand& command) = 0;
+  // The digests the trust decides by.
+  virtual TDigestKinds DigestKinds() const = 0;
 };
 
 }  // namespace gs

@@ -1,13 +1,17 @@
 // The files of the work folder as the update run reads and writes them:
 // whether one is there, its digests, small files read whole and written in
-// one piece. Paths are full paths of the work folder.
+// one piece. Paths are full paths of the work folder. The digests of a run's
+// files come from checks that begin when its lines are loaded and end with
+// the run, so that files can be read ahead and digests taken from records.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "digest/file_checks.h"
 #include "digest/file_digests.h"
 
 namespace gs {
@@ -18,13 +22,29 @@ class TWorkFiles {
 
   // True only for a file, not a folder, of that name.
   virtual bool Exists(const std::wstring& path) = 0;
-  // The file's 10-digit fingerprint, under the hourglass; the default cursor
-  // shows afterwards. Raises ESecHashException ("File not found !") when the
-  // file cannot be opened, EInOutError when it cannot be read.
-  virtual std::string Fingerprint(const std::wstring& path) = 0;
-  // The file's size, SHA-1 and SHA-256 from one read, under the hourglass
-  // like Fingerprint, with its exceptions.
+  // Begins the checks of a run: paths are the files it will ask digests of,
+  // in that order. A line for the status log when the digest records could
+  // not be used.
+  virtual std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths) = 0;
+  // The file's size and the digests the build's trust needs: from its digest
+  // record when that still holds, else from a whole read, under the hourglass
+  // while the run waits for it (the default cursor shows afterwards). Raises
+  // ESecHashException ("File not found !") when the file cannot be opened,
+  // EInOutError when it cannot be read, EAbort when the program was told to
+  // end during the wait.
   virtual TFileDigests Digests(const std::wstring& path) = 0;
+  // Reads the file whole, like Digests without records, and holds it open,
+  // others allowed to read it only, until the hold is let go: the file
+  // checked is the file started.
+  virtual THeldFile ReadAndHold(const std::wstring& path) = 0;
+  // The file was just fetched in full with these digests.
+  virtual void Downloaded(const std::wstring& path, const TFileDigests& digests) = 0;
+  // Ends the checks of a run that went to its end or ended on an error: the
+  // digest records are written when they changed. A line for the status log
+  // when they could not be written. EAbort as Digests.
+  virtual std::optional<std::wstring> EndChecks() = 0;
+  // Ends the checks of a run given up: nothing is written.
+  virtual void DropChecks() = 0;
   // The file's bytes; nullopt when it holds more than max_size. Raises
   // EFOpenError when it cannot be opened, EInOutError when it cannot be read.
   virtual std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) = 0;

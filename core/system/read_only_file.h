@@ -8,7 +8,18 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "core/system/file_stamp.h"
+
 namespace gs {
+
+// Who else may use the file while it is open.
+enum class TOthersMay {
+  // Read, write, rename and delete it: for reading a file that may be in use.
+  DoAnything,
+  // Only read it: the content stays as read until the file is closed (a file
+  // checked and then handed on).
+  OnlyRead,
+};
 
 class TReadOnlyFile {
  public:
@@ -16,7 +27,7 @@ class TReadOnlyFile {
   // when it cannot be opened for reading; a folder, a name the file system
   // rejects and a name holding a NUL character are refused like a missing file.
   // Paths of any length are accepted.
-  explicit TReadOnlyFile(const std::filesystem::path& path);
+  explicit TReadOnlyFile(const std::filesystem::path& path, TOthersMay others = TOthersMay::DoAnything);
   // Closes the file if Close() was not called; errors are dropped here, since
   // the file is only closed this way when an error is already on its way.
   ~TReadOnlyFile();
@@ -32,6 +43,10 @@ class TReadOnlyFile {
   // EInOutError(kReadPastEndError) when the file ends first (it became shorter
   // since its size was taken), EInOutError with the system's code on failure.
   void Read(void* buffer, size_t count);
+
+  // What the file system says of the open file now. Raises EInOutError when
+  // the system cannot tell it.
+  TFileStamp Stamp();
 
   // Closes the file. Raises EInOutError when the system reports a failure;
   // the file is closed either way.

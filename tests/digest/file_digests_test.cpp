@@ -27,7 +27,7 @@ TEST(FileDigests, AgreeWithWholeMessageDigests) {
     const TFileDigests digests = ReadFileDigests(sec_hash, path);
     EXPECT_EQ(digests.size, size);
     EXPECT_EQ(digests.sha256, Sha256Of(bytes));
-    EXPECT_EQ(DigestHexText(digests.sha1), test::ReferenceSha1Hex(path));
+    EXPECT_EQ(DigestHexText(*digests.sha1), test::ReferenceSha1Hex(path));
   }
 }
 
@@ -59,7 +59,7 @@ TEST(FileDigests, CursorAfterwards) {
       test::ResetCursorRecord(before);
       const TFileDigests digests = c.check(sec_hash, present);
       EXPECT_EQ(digests.size, 3u);
-      EXPECT_EQ(DigestHexText(digests.sha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
+      EXPECT_EQ(DigestHexText(*digests.sha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
       EXPECT_EQ(digests.sha256, Sha256Of("abc"));
       EXPECT_EQ(test::CursorsSet(), cursors_set);
       EXPECT_EQ(ScreenCursor(), after);

@@ -86,10 +86,11 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     shown_lines = lines;
   }
 
-  bool Fetch(const std::string& url, const std::wstring& local, const TBodyCheck* check) override {
+  std::optional<TFileDigests> Fetch(const std::string& url, const std::wstring& local,
+                                    const TBodyCheck* check) override {
     events.push_back(L"fetch " + std::wstring(url.begin(), url.end()) + L" to " + local);
     const auto body = bodies.find(url);
-    if (body == bodies.end()) return false;
+    if (body == bodies.end()) return std::nullopt;
     TMemoryReceiveStream received;
     std::optional<TContentCheckStream> checked;
     if (check) checked.emplace(received, *check);
@@ -97,17 +98,24 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     try {
       stream.Write(body->second.data(), body->second.size());
     } catch (const Exception&) {
-      return false;  // over the limit: the transfer ends as incomplete
+      return std::nullopt;  // over the limit: the transfer ends as incomplete
     }
-    if (checked && !checked->Matches()) return false;
+    if (checked && !checked->Matches()) return std::nullopt;
     files[local] = received.Bytes();
-    return true;
+    return DigestsOf(received.Bytes());
   }
 
   bool Exists(const std::wstring& path) override { return files.contains(path); }
-  std::string Fingerprint(const std::wstring& path) override { return FingerprintOf(Bytes(path)); }
-  TFileDigests Digests(const std::wstring& path) override {
-    const std::string& bytes = Bytes(path);
+  // The checks of a run are the real ones' business (their own tests):
+  // here every digest is taken from the bytes.
+  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>&) override { return std::nullopt; }
+  TFileDigests Digests(const std::wstring& path) override { return DigestsOf(Bytes(path)); }
+  THeldFile ReadAndHold(const std::wstring& path) override { return {DigestsOf(Bytes(path)), nullptr}; }
+  void Downloaded(const std::wstring&, const TFileDigests&) override {}
+  std::optional<std::wstring> EndChecks() override { return std::nullopt; }
+  void DropChecks() override {}
+
+  static TFileDigests DigestsOf(const std::string& bytes) {
     TSecHash sha1;
     sha1.InitContext();
     sha1.Update(bytes.data(), bytes.size());

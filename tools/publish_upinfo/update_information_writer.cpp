@@ -179,11 +179,11 @@ std::string WriteUpdateInformation(const TPublication& publication) {
   text += for_and_expiry;
   for (const TPublishedFile& file : files) {
     text += Line({kSumCommandWord, file.name, std::to_string(file.digests.size),
-                  HexText(file.digests.sha256.data(), file.digests.sha256.size())});
+                  HexText(file.digests.sha256->data(), file.digests.sha256->size())});
   }
   std::string start_fingerprint;
   for (const TPublishedFile& file : files) {
-    const std::string fingerprint = FingerprintText(file.digests.sha1);
+    const std::string fingerprint = FingerprintText(*file.digests.sha1);
     text += Line({kDownloadCommandWord, file.url, fingerprint});
     if (file.name == start_name) start_fingerprint = fingerprint;
   }

@@ -36,8 +36,8 @@ int Run(const std::vector<std::filesystem::path>& arguments) {
     std::fprintf(stderr, "signed_check_bench: %s\n", error.what());
     return 1;
   }
-  std::printf("%.3f  %s  %s  %llu\n", best, gs::FingerprintText(digests.sha1).c_str(),
-              gs::HexText(digests.sha256.data(), digests.sha256.size()).c_str(),
+  std::printf("%.3f  %s  %s  %llu\n", best, gs::FingerprintText(*digests.sha1).c_str(),
+              gs::HexText(digests.sha256->data(), digests.sha256->size()).c_str(),
               static_cast<unsigned long long>(digests.size));
   return 0;
 }

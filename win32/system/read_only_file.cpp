@@ -47,14 +47,81 @@ std::wstring OpenableName(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
+int64_t FileTimeOf(const LARGE_INTEGER& time) { return time.QuadPart; }
+
+// The program runs from Windows 7 on, whose headers here lack the 128-bit
+// file ID of Windows 8 and later; Windows 7 refuses the class, and the
+// 64-bit index stands in.
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+struct TFileIdInfo {
+  ULONGLONG VolumeSerialNumber;
+  BYTE Identifier[16];
+};
+
+// The volume's serial number and the file's 128-bit ID; on a system or file
+// system without them, the 32-bit serial and the 64-bit index.
+void TakeIdentity(HANDLE file, TFileStamp& stamp) {
+  TFileIdInfo id;
+  if (GetFileInformationByHandleEx(file, kFileIdInfo, &id, sizeof id)) {
+    stamp.volume_serial = id.VolumeSerialNumber;
+    std::copy(std::begin(id.Identifier), std::end(id.Identifier), stamp.file_id.begin());
+    return;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) RaiseLastError();
+  stamp.volume_serial = info.dwVolumeSerialNumber;
+  const uint64_t index = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  for (size_t i = 0; i < sizeof index; ++i) stamp.file_id[i] = static_cast<uint8_t>(index >> (8 * i));
+}
+
+// The root of the volume the open file lies on, as C:\ or \\server\share\.
+std::wstring VolumeRootOf(HANDLE file) {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.resize(length + 1);
+  }
+  std::wstring root(name.size() + 1, L'\0');
+  if (!GetVolumePathNameW(name.c_str(), root.data(), static_cast<DWORD>(root.size()))) return {};
+  root.resize(wcslen(root.c_str()));
+  return root;
+}
+
+bool IsFatFileSystem(const wchar_t* name) {
+  return _wcsicmp(name, L"FAT") == 0 || _wcsicmp(name, L"FAT32") == 0 || _wcsicmp(name, L"exFAT") == 0 ||
+         _wcsicmp(name, L"vfat") == 0 || _wcsicmp(name, L"msdos") == 0;
+}
+
+// FAT and exFAT keep local times of 2 s and no file IDs of their own; a
+// removable or network drive may change while nobody here sees it.
+bool VolumeKeepsStamps(HANDLE file) {
+  wchar_t file_system[MAX_PATH + 1] = {};
+  if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, file_system,
+                                     MAX_PATH + 1)) {
+    return false;
+  }
+  if (IsFatFileSystem(file_system)) return false;
+  const std::wstring root = VolumeRootOf(file);
+  if (root.empty()) return false;
+  const UINT type = GetDriveTypeW(root.c_str());
+  return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
+}
+
 }  // namespace
 
-TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path) {
+TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path, TOthersMay others) {
   const std::wstring& name = path.native();
   if (name.find(L'\0') != std::wstring::npos) throw EInOutError(ERROR_INVALID_NAME);
   // Without FILE_FLAG_BACKUP_SEMANTICS a folder fails to open (access denied).
-  HANDLE file = CreateFileW(OpenableName(name).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const DWORD sharing =
+      others == TOthersMay::OnlyRead ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file = CreateFileW(OpenableName(name).c_str(), GENERIC_READ, sharing,
                             nullptr,  // default security, handle not inherited
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
                             nullptr);  // no template file
@@ -86,11 +153,30 @@ void TReadOnlyFile::Read(void* buffer, size_t count) {
   }
 }
 
+TFileStamp TReadOnlyFile::Stamp() {
+  HANDLE file = Win32Handle(handle_);
+  TFileStamp stamp;
+  TakeIdentity(file, stamp);
+  FILE_BASIC_INFO times;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) RaiseLastError();
+  stamp.last_write_time = FileTimeOf(times.LastWriteTime);
+  stamp.change_time = FileTimeOf(times.ChangeTime);
+  stamp.size = Size();
+  stamp.volume_keeps_stamps = VolumeKeepsStamps(file);
+  return stamp;
+}
+
 void TReadOnlyFile::Close() {
   if (handle_ == kClosed) return;
   HANDLE file = Win32Handle(handle_);
   handle_ = kClosed;
   if (!CloseHandle(file)) RaiseLastError();
+}
+
+int64_t FileTimeNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<int64_t>(uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime);
 }
 
 }  // namespace gs

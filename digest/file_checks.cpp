@@ -1,0 +1,209 @@
+#include "digest/file_checks.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "core/exceptions.h"
+#include "core/screen_cursor.h"
+#include "core/text.h"
+
+namespace gs {
+namespace {
+
+// What the file system says of the file now; nullopt when it cannot be opened.
+std::optional<TFileStamp> StampNow(const std::wstring& path) {
+  try {
+    TReadOnlyFile file{std::filesystem::path(path)};
+    return file.Stamp();
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
+}
+
+// How often a file that keeps changing while it is read is read again.
+constexpr int kReadAttempts = 2;
+
+}  // namespace
+
+TFileChecks::TFileChecks(TDigestKinds kinds, TDigestWorkers::TWake wake, size_t thread_count, TClock now)
+    : kinds_(kinds), wake_(std::move(wake)), thread_count_(thread_count), now_(std::move(now)) {}
+
+std::optional<std::string> TFileChecks::NameOf(const std::wstring& path) const {
+  if (path.size() <= work_dir_.size() || path.compare(0, work_dir_.size(), work_dir_) != 0) return std::nullopt;
+  return WideToUtf8(std::wstring_view(path).substr(work_dir_.size()));
+}
+
+std::optional<std::wstring> TFileChecks::Begin(const std::wstring& work_dir,
+                                               const std::optional<std::string>& record_text,
+                                               const std::vector<std::wstring>& paths) {
+  Drop();
+  work_dir_ = work_dir;
+  workers_ = std::make_unique<TDigestWorkers>(kinds_, thread_count_, wake_);
+  std::optional<std::wstring> note;
+  if (record_text) {
+    TReadRecords read = ReadDigestRecords(*record_text, WideToUtf8(work_dir_));
+    if (read.records) {
+      records_ = std::move(*read.records);
+    } else {
+      // A new record file replaces it at the end of the run.
+      records_changed_ = true;
+      note = L"ファイル確認の記録を使えません (" + read.fault + L")。すべてのファイルを読んで確認します: " + work_dir_ +
+             kDigestRecordFileName;
+    }
+  }
+  for (const std::wstring& path : paths) {
+    const std::optional<std::string> name = NameOf(path);
+    if (!name || !names_of_run_.insert(*name).second) continue;
+    const std::optional<TFileStamp> stamp = StampNow(path);
+    if (stamp && !HoldingRecord(*name, *stamp)) workers_->Add(path);
+  }
+  return note;
+}
+
+const TDigestRecord* TFileChecks::HoldingRecord(const std::string& name, const TFileStamp& stamp) const {
+  const auto record = records_.find(name);
+  if (record == records_.end() || !RecordHolds(record->second, stamp, kinds_)) return nullptr;
+  return &record->second;
+}
+
+void TFileChecks::Record(const std::string& name, const TFileStamp& stamp, int64_t recorded_at,
+                         const TFileDigests& digests) {
+  // Where stamps mean nothing, a record would never be taken.
+  if (!stamp.volume_keeps_stamps || !kinds_.CoveredBy(digests)) {
+    records_changed_ |= records_.erase(name) > 0;
+    return;
+  }
+  TDigestRecord record{stamp, recorded_at, digests};
+  record.stamp.volume_keeps_stamps = false;  // not part of what is recorded
+  TDigestRecord& kept = records_[name];
+  if (kept == record) return;
+  kept = record;
+  records_changed_ = true;
+}
+
+TFileReading TFileChecks::AwaitReading(const std::wstring& path, TWorkWait& wait) {
+  if (std::optional<TFileReading> reading = workers_->Take(path)) return std::move(*reading);
+  THourglassThenDefault hourglass;
+  workers_->Hurry(path);
+  std::optional<TFileReading> reading;
+  wait.WaitUntil([&] { return (reading = workers_->Take(path)).has_value(); });
+  return std::move(*reading);
+}
+
+TFileDigests TFileChecks::DigestsOf(const std::wstring& path, TWorkWait& wait) {
+  const std::optional<std::string> name = NameOf(path);
+  std::optional<TFileStamp> stamp = StampNow(path);
+  if (!stamp) throw ESecHashException();
+  if (name) {
+    if (const TDigestRecord* record = HoldingRecord(*name, *stamp)) return record->digests;
+  }
+  for (int attempt = 1;; ++attempt) {
+    TFileReading reading = AwaitReading(path, wait);
+    if (reading.failure) std::rethrow_exception(reading.failure);
+    // A reading taken before an earlier line rewrote the file, or one during
+    // which the file changed, is not the file's content now.
+    const bool current = reading.unchanged && reading.stamp == *stamp;
+    if (current && name) Record(*name, reading.stamp, reading.read_at, reading.digests);
+    if (current || attempt == kReadAttempts) return reading.digests;
+    stamp = StampNow(path);
+    if (!stamp) throw ESecHashException();
+  }
+}
+
+THeldFile TFileChecks::ReadAndHold(const std::wstring& path, TWorkWait& wait) {
+  THourglassThenDefault hourglass;
+  THeldFile held;
+  TFileReading reading;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    TFileReader file_reader(kinds_);
+    reading = file_reader.ReadAndHold(std::filesystem::path(path), stop, TOthersMay::OnlyRead, held.file);
+    done = true;
+    wake_();
+  });
+  try {
+    wait.WaitUntil([&] { return done.load(); });
+  } catch (...) {
+    stop = true;
+    reader.join();
+    throw;
+  }
+  reader.join();
+  if (reading.failure) std::rethrow_exception(reading.failure);
+  if (const std::optional<std::string> name = NameOf(path); name && reading.unchanged) {
+    Record(*name, reading.stamp, reading.read_at, reading.digests);
+  }
+  held.digests = reading.digests;
+  return held;
+}
+
+void TFileChecks::Downloaded(const std::wstring& path, const TFileDigests& digests) {
+  const std::optional<std::string> name = NameOf(path);
+  if (!name) return;
+  names_of_run_.insert(*name);
+  const std::optional<TFileStamp> stamp = StampNow(path);
+  if (!stamp) {
+    records_changed_ |= records_.erase(*name) > 0;
+    return;
+  }
+  Record(*name, *stamp, now_(), digests);
+  downloaded_[*name] = path;
+}
+
+// A file just written has times within the margin of now, so its record
+// would not hold. Once the margin has passed, a stamp that is still the one
+// taken after the write shows the file is still the one written, and the
+// record is made again from then.
+void TFileChecks::ConfirmDownloads(TWorkWait& wait) {
+  int64_t newest = 0;
+  for (const auto& [name, path] : downloaded_) {
+    if (const auto record = records_.find(name); record != records_.end()) {
+      newest = std::max({newest, record->second.stamp.last_write_time, record->second.stamp.change_time});
+    }
+  }
+  const int64_t due = newest + kRecordMargin;
+  if (now_() < due) wait.WaitUntil([&] { return now_() >= due; });
+  for (const auto& [name, path] : downloaded_) {
+    const auto record = records_.find(name);
+    if (record == records_.end()) continue;
+    const std::optional<TFileStamp> stamp = StampNow(path);
+    TFileStamp recorded = record->second.stamp;
+    if (stamp) recorded.volume_keeps_stamps = stamp->volume_keeps_stamps;
+    if (stamp && recorded == *stamp) {
+      record->second.recorded_at = now_();
+    } else {
+      records_.erase(record);
+    }
+    records_changed_ = true;
+  }
+  downloaded_.clear();
+}
+
+std::optional<std::string> TFileChecks::End(TWorkWait& wait) {
+  ConfirmDownloads(wait);
+  // Records of files that no line names any more go.
+  for (auto record = records_.begin(); record != records_.end();) {
+    if (names_of_run_.contains(record->first)) {
+      ++record;
+    } else {
+      record = records_.erase(record);
+      records_changed_ = true;
+    }
+  }
+  std::optional<std::string> text;
+  if (records_changed_) text = DigestRecordText(records_, WideToUtf8(work_dir_));
+  Drop();
+  return text;
+}
+
+void TFileChecks::Drop() {
+  workers_.reset();
+  records_.clear();
+  records_changed_ = false;
+  names_of_run_.clear();
+  downloaded_.clear();
+}
+
+}  // namespace gs

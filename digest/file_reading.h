@@ -1,0 +1,58 @@
+// One whole read of a file for its digests, on any thread, with what the file
+// system said of the file around it: the reading stands for the content only
+// when the file did not change while it was read.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/system/file_stamp.h"
+#include "core/system/read_only_file.h"
+#include "digest/file_digests.h"
+#include "digest/sec_hash.h"
+
+namespace gs {
+
+struct TFileReading {
+  // Set when the file could not be opened (ESecHashException) or read
+  // (EInOutError); the fields below are then unset.
+  std::exception_ptr failure;
+  TFileDigests digests;
+  // Taken before the read. unchanged: the stamp taken after the read was the
+  // same, so the digests are those of the content the stamp names.
+  TFileStamp stamp;
+  bool unchanged = false;
+  // FileTimeNow() once the read had ended.
+  int64_t read_at = 0;
+};
+
+// Reads files whole with a buffer of its own, taking only the digests asked
+// for; touches neither the cursor nor any window.
+class TFileReader {
+ public:
+  explicit TFileReader(TDigestKinds kinds);
+
+  // Opens the file, others allowed as given, and reads it whole. Never
+  // raises: a failure is in the reading. Ends early, as a failure (EAbort),
+  // once stop is set.
+  TFileReading Read(const std::filesystem::path& path, const std::atomic<bool>& stop,
+                    TOthersMay others = TOthersMay::DoAnything);
+  // The same, leaving the file open in held (when it opened): the content
+  // the digests name stays as it is while the file is held with
+  // TOthersMay::OnlyRead.
+  TFileReading ReadAndHold(const std::filesystem::path& path, const std::atomic<bool>& stop, TOthersMay others,
+                           std::unique_ptr<TReadOnlyFile>& held);
+
+ private:
+  TFileDigests Digest(TReadOnlyFile& file, const std::atomic<bool>& stop);
+
+  TDigestKinds kinds_;
+  TSecHash sha1_;
+  std::vector<uint8_t> buffer_;
+};
+
+}  // namespace gs
