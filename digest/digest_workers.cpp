@@ -5,8 +5,8 @@
 
 namespace gs {
 
-TDigestWorkers::TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake)
-    : kinds_(kinds), thread_count_(std::max<size_t>(thread_count, 1)), wake_(std::move(wake)) {}
+TDigestWorkers::TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now)
+    : kinds_(kinds), thread_count_(std::max<size_t>(thread_count, 1)), wake_(std::move(wake)), now_(std::move(now)) {}
 
 TDigestWorkers::~TDigestWorkers() {
   {
@@ -61,7 +61,7 @@ void TDigestWorkers::StartThreads() {
 }
 
 void TDigestWorkers::Work() {
-  TFileReader reader(kinds_);
+  TFileReader reader(kinds_, now_);
   for (;;) {
     std::filesystem::path path;
     {

@@ -28,8 +28,9 @@ class TDigestWorkers {
   // the news on (post a message), never touch a window.
   using TWake = std::function<void()>;
 
-  // At most thread_count threads, started with the first file added.
-  TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake);
+  // At most thread_count threads, started with the first file added; now is
+  // the clock the readings are timed by.
+  TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now = FileTimeNow);
   // Stops every thread: a reading under way ends at its next piece.
   ~TDigestWorkers();
   TDigestWorkers(const TDigestWorkers&) = delete;
@@ -54,6 +55,7 @@ class TDigestWorkers {
   const TDigestKinds kinds_;
   const size_t thread_count_;
   const TWake wake_;
+  const TFileReader::TClock now_;
 
   std::mutex mutex_;
   std::condition_variable queued_;

@@ -30,7 +30,9 @@ TFileChecks::TFileChecks(TDigestKinds kinds, TDigestWorkers::TWake wake, size_t 
     : kinds_(kinds), wake_(std::move(wake)), thread_count_(thread_count), now_(std::move(now)) {}
 
 std::optional<std::string> TFileChecks::NameOf(const std::wstring& path) const {
-  if (path.size() <= work_dir_.size() || path.compare(0, work_dir_.size(), work_dir_) != 0) return std::nullopt;
+  if (work_dir_.empty() || path.size() <= work_dir_.size() || path.compare(0, work_dir_.size(), work_dir_) != 0) {
+    return std::nullopt;
+  }
   return WideToUtf8(std::wstring_view(path).substr(work_dir_.size()));
 }
 
@@ -39,7 +41,6 @@ std::optional<std::wstring> TFileChecks::Begin(const std::wstring& work_dir,
                                                const std::vector<std::wstring>& paths) {
   Drop();
   work_dir_ = work_dir;
-  workers_ = std::make_unique<TDigestWorkers>(kinds_, thread_count_, wake_);
   std::optional<std::wstring> note;
   if (record_text) {
     TReadRecords read = ReadDigestRecords(*record_text, WideToUtf8(work_dir_));
@@ -56,9 +57,14 @@ std::optional<std::wstring> TFileChecks::Begin(const std::wstring& work_dir,
     const std::optional<std::string> name = NameOf(path);
     if (!name || !names_of_run_.insert(*name).second) continue;
     const std::optional<TFileStamp> stamp = StampNow(path);
-    if (stamp && !HoldingRecord(*name, *stamp)) workers_->Add(path);
+    if (stamp && !HoldingRecord(*name, *stamp)) Workers().Add(path);
   }
   return note;
+}
+
+TDigestWorkers& TFileChecks::Workers() {
+  if (!workers_) workers_ = std::make_unique<TDigestWorkers>(kinds_, thread_count_, wake_, now_);
+  return *workers_;
 }
 
 const TDigestRecord* TFileChecks::HoldingRecord(const std::string& name, const TFileStamp& stamp) const {
@@ -83,11 +89,12 @@ void TFileChecks::Record(const std::string& name, const TFileStamp& stamp, int64
 }
 
 TFileReading TFileChecks::AwaitReading(const std::wstring& path, TWorkWait& wait) {
-  if (std::optional<TFileReading> reading = workers_->Take(path)) return std::move(*reading);
+  TDigestWorkers& workers = Workers();
+  if (std::optional<TFileReading> reading = workers.Take(path)) return std::move(*reading);
   THourglassThenDefault hourglass;
-  workers_->Hurry(path);
+  workers.Hurry(path);
   std::optional<TFileReading> reading;
-  wait.WaitUntil([&] { return (reading = workers_->Take(path)).has_value(); });
+  wait.WaitUntil([&] { return (reading = workers.Take(path)).has_value(); });
   return std::move(*reading);
 }
 
@@ -104,7 +111,7 @@ TFileDigests TFileChecks::DigestsOf(const std::wstring& path, TWorkWait& wait) {
     // A reading taken before an earlier line rewrote the file, or one during
     // which the file changed, is not the file's content now.
     const bool current = reading.unchanged && reading.stamp == *stamp;
-    if (current && name) Record(*name, reading.stamp, reading.read_at, reading.digests);
+    if (current && name) Record(*name, reading.stamp, reading.began_at, reading.digests);
     if (current || attempt == kReadAttempts) return reading.digests;
     stamp = StampNow(path);
     if (!stamp) throw ESecHashException();
@@ -118,7 +125,7 @@ THeldFile TFileChecks::ReadAndHold(const std::wstring& path, TWorkWait& wait) {
   std::atomic<bool> stop{false};
   std::atomic<bool> done{false};
   std::thread reader([&] {
-    TFileReader file_reader(kinds_);
+    TFileReader file_reader(kinds_, now_);
     reading = file_reader.ReadAndHold(std::filesystem::path(path), stop, TOthersMay::OnlyRead, held.file);
     done = true;
     wake_();
@@ -133,7 +140,7 @@ THeldFile TFileChecks::ReadAndHold(const std::wstring& path, TWorkWait& wait) {
   reader.join();
   if (reading.failure) std::rethrow_exception(reading.failure);
   if (const std::optional<std::string> name = NameOf(path); name && reading.unchanged) {
-    Record(*name, reading.stamp, reading.read_at, reading.digests);
+    Record(*name, reading.stamp, reading.began_at, reading.digests);
   }
   held.digests = reading.digests;
   return held;
@@ -200,6 +207,7 @@ std::optional<std::string> TFileChecks::End(TWorkWait& wait) {
 
 void TFileChecks::Drop() {
   workers_.reset();
+  work_dir_.clear();
   records_.clear();
   records_changed_ = false;
   names_of_run_.clear();

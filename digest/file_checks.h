@@ -64,6 +64,9 @@ class TFileChecks {
   // The file's name below the work folder, as records name it; nullopt for a
   // file outside it.
   std::optional<std::string> NameOf(const std::wstring& path) const;
+  // The workers, started when first needed: a run whose records all hold
+  // needs none, and digests are also asked outside a run.
+  TDigestWorkers& Workers();
   const TDigestRecord* HoldingRecord(const std::string& name, const TFileStamp& stamp) const;
   TFileReading AwaitReading(const std::wstring& path, TWorkWait& wait);
   void Record(const std::string& name, const TFileStamp& stamp, int64_t recorded_at, const TFileDigests& digests);

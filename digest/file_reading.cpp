@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/system/sha256.h"
 
 namespace gs {
 
-TFileReader::TFileReader(TDigestKinds kinds) : kinds_(kinds), buffer_(TSecHash::kReadSize) {}
+TFileReader::TFileReader(TDigestKinds kinds, TClock now)
+    : kinds_(kinds), now_(std::move(now)), buffer_(TSecHash::kReadSize) {}
 
 TFileReading TFileReader::Read(const std::filesystem::path& path, const std::atomic<bool>& stop,
                                TOthersMay others) {
@@ -27,6 +29,7 @@ TFileReading TFileReader::Read(const std::filesystem::path& path, const std::ato
 TFileReading TFileReader::ReadAndHold(const std::filesystem::path& path, const std::atomic<bool>& stop,
                                       TOthersMay others, std::unique_ptr<TReadOnlyFile>& held) {
   TFileReading reading;
+  const int64_t began_at = now_();
   try {
     // Whatever keeps the file from opening, the user is told the same.
     try {
@@ -37,7 +40,7 @@ TFileReading TFileReader::ReadAndHold(const std::filesystem::path& path, const s
     reading.stamp = held->Stamp();
     reading.digests = Digest(*held, stop);
     reading.unchanged = held->Stamp() == reading.stamp;
-    reading.read_at = FileTimeNow();
+    reading.began_at = began_at;
   } catch (...) {
     reading = TFileReading{};
     reading.failure = std::current_exception();

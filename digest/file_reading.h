@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,15 +27,17 @@ struct TFileReading {
   // same, so the digests are those of the content the stamp names.
   TFileStamp stamp;
   bool unchanged = false;
-  // FileTimeNow() once the read had ended.
-  int64_t read_at = 0;
+  // The clock's time just before the file was opened: the content read is
+  // the file's content from then on, as long as the stamp stays the same.
+  int64_t began_at = 0;
 };
 
 // Reads files whole with a buffer of its own, taking only the digests asked
 // for; touches neither the cursor nor any window.
 class TFileReader {
  public:
-  explicit TFileReader(TDigestKinds kinds);
+  using TClock = std::function<int64_t()>;
+  explicit TFileReader(TDigestKinds kinds, TClock now = FileTimeNow);
 
   // Opens the file, others allowed as given, and reads it whole. Never
   // raises: a failure is in the reading. Ends early, as a failure (EAbort),
@@ -51,6 +54,7 @@ class TFileReader {
   TFileDigests Digest(TReadOnlyFile& file, const std::atomic<bool>& stop);
 
   TDigestKinds kinds_;
+  TClock now_;
   TSecHash sha1_;
   std::vector<uint8_t> buffer_;
 };
