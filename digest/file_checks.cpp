@@ -11,15 +11,8 @@
 namespace gs {
 namespace {
 
-// What the file system says of the file now; nullopt when it cannot be opened.
-std::optional<TFileStamp> StampNow(const std::wstring& path) {
-  try {
-    TReadOnlyFile file{std::filesystem::path(path)};
-    return file.Stamp();
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
-}
+// What the file system says of the file now, without reading it.
+std::optional<TFileStamp> StampNow(const std::wstring& path) { return FileStampOf(std::filesystem::path(path)); }
 
 // How often a file that keeps changing while it is read is read again.
 constexpr int kReadAttempts = 2;

@@ -71,6 +71,18 @@ bool VolumeKeepsStamps(int fd) {
   }
 }
 
+TFileStamp StampOf(const struct stat& info, int fd) {
+  TFileStamp stamp;
+  stamp.volume_serial = static_cast<uint64_t>(info.st_dev);
+  const auto inode = static_cast<uint64_t>(info.st_ino);
+  for (size_t i = 0; i < sizeof inode; ++i) stamp.file_id[i] = static_cast<uint8_t>(inode >> (8 * i));
+  stamp.size = static_cast<uint64_t>(info.st_size);
+  stamp.last_write_time = FileTimeOf(info.st_mtim);
+  stamp.change_time = FileTimeOf(info.st_ctim);
+  stamp.volume_keeps_stamps = VolumeKeepsStamps(fd);
+  return stamp;
+}
+
 }  // namespace
 
 // POSIX has no share modes: TOthersMay::OnlyRead restricts nobody here (the
@@ -119,14 +131,16 @@ TFileStamp TReadOnlyFile::Stamp() {
   const int fd = Descriptor(handle_);
   struct stat info;
   if (::fstat(fd, &info) != 0) RaiseLastError();
-  TFileStamp stamp;
-  stamp.volume_serial = static_cast<uint64_t>(info.st_dev);
-  const auto inode = static_cast<uint64_t>(info.st_ino);
-  for (size_t i = 0; i < sizeof inode; ++i) stamp.file_id[i] = static_cast<uint8_t>(inode >> (8 * i));
-  stamp.size = static_cast<uint64_t>(info.st_size);
-  stamp.last_write_time = FileTimeOf(info.st_mtim);
-  stamp.change_time = FileTimeOf(info.st_ctim);
-  stamp.volume_keeps_stamps = VolumeKeepsStamps(fd);
+  return StampOf(info, fd);
+}
+
+std::optional<TFileStamp> FileStampOf(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info;
+  std::optional<TFileStamp> stamp;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) stamp = StampOf(info, fd);
+  ::close(fd);
   return stamp;
 }
 

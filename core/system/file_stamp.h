@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 namespace gs {
 
@@ -26,6 +28,12 @@ struct TFileStamp {
 
   friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
 };
+
+// What the file system says of the file at path now, taken without reading
+// it: a file that another program holds open, even without letting others
+// read it, still tells. nullopt when there is no such file (or a folder) or
+// the system cannot tell.
+std::optional<TFileStamp> FileStampOf(const std::filesystem::path& path);
 
 // One second in file time units.
 inline constexpr int64_t kFileTimeSecond = 10'000'000;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/exceptions.h"
+#include "win32/system/handle_owners.h"
 
 namespace gs {
 namespace {
@@ -113,6 +114,20 @@ bool VolumeKeepsStamps(HANDLE file) {
   return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
 }
 
+TFileStamp StampOf(HANDLE file) {
+  TFileStamp stamp;
+  TakeIdentity(file, stamp);
+  FILE_BASIC_INFO times;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) RaiseLastError();
+  stamp.last_write_time = FileTimeOf(times.LastWriteTime);
+  stamp.change_time = FileTimeOf(times.ChangeTime);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size)) RaiseLastError();
+  stamp.size = static_cast<uint64_t>(size.QuadPart);
+  stamp.volume_keeps_stamps = VolumeKeepsStamps(file);
+  return stamp;
+}
+
 }  // namespace
 
 TReadOnlyFile::TReadOnlyFile(const std::filesystem::path& path, TOthersMay others) {
@@ -153,17 +168,23 @@ void TReadOnlyFile::Read(void* buffer, size_t count) {
   }
 }
 
-TFileStamp TReadOnlyFile::Stamp() {
-  HANDLE file = Win32Handle(handle_);
-  TFileStamp stamp;
-  TakeIdentity(file, stamp);
-  FILE_BASIC_INFO times;
-  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) RaiseLastError();
-  stamp.last_write_time = FileTimeOf(times.LastWriteTime);
-  stamp.change_time = FileTimeOf(times.ChangeTime);
-  stamp.size = Size();
-  stamp.volume_keeps_stamps = VolumeKeepsStamps(file);
-  return stamp;
+TFileStamp TReadOnlyFile::Stamp() { return StampOf(Win32Handle(handle_)); }
+
+std::optional<TFileStamp> FileStampOf(const std::filesystem::path& path) {
+  const std::wstring& name = path.native();
+  if (name.find(L'\0') != std::wstring::npos) return std::nullopt;
+  // Attributes only: no share mode of another program's handle keeps this
+  // open from succeeding, and the file's content is not touched. A folder
+  // does not open without FILE_FLAG_BACKUP_SEMANTICS.
+  TKernelHandle file(CreateFileW(OpenableName(name).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) return std::nullopt;
+  try {
+    return StampOf(file.Get());
+  } catch (const EInOutError&) {
+    return std::nullopt;
+  }
 }
 
 void TReadOnlyFile::Close() {
