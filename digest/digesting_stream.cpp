@@ -19,6 +19,7 @@ void TDigestingStream::Truncate(int64_t size) {
     size_ = 0;
     digest_lost_ = false;
   } else if (static_cast<uint64_t>(size) != size_) {
+    size_ = static_cast<uint64_t>(size);
     digest_lost_ = true;
   }
 }
