@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "core/exceptions.h"
@@ -99,19 +101,35 @@ bool IsFatFileSystem(const wchar_t* name) {
          _wcsicmp(name, L"vfat") == 0 || _wcsicmp(name, L"msdos") == 0;
 }
 
-// FAT and exFAT keep local times of 2 s and no file IDs of their own; a
-// removable or network drive may change while nobody here sees it.
-bool VolumeKeepsStamps(HANDLE file) {
-  wchar_t file_system[MAX_PATH + 1] = {};
-  if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, nullptr, file_system,
-                                     MAX_PATH + 1)) {
-    return false;
-  }
-  if (IsFatFileSystem(file_system)) return false;
+bool IsFixedDrive(HANDLE file) {
   const std::wstring root = VolumeRootOf(file);
   if (root.empty()) return false;
   const UINT type = GetDriveTypeW(root.c_str());
   return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
+}
+
+// FAT and exFAT keep local times of 2 s and no file IDs of their own; a
+// removable or network drive may change while nobody here sees it. The
+// drive's type takes several calls, so it is asked once per volume (by its
+// serial number and file system) for the program's life.
+bool VolumeKeepsStamps(HANDLE file) {
+  wchar_t file_system[MAX_PATH + 1] = {};
+  DWORD serial = 0;
+  if (!GetVolumeInformationByHandleW(file, nullptr, 0, &serial, nullptr, nullptr, file_system, MAX_PATH + 1)) {
+    return false;
+  }
+  if (IsFatFileSystem(file_system)) return false;
+  static std::mutex mutex;
+  static std::map<std::pair<DWORD, std::wstring>, bool> fixed_drives;
+  const std::pair<DWORD, std::wstring> volume{serial, file_system};
+  {
+    std::lock_guard lock(mutex);
+    if (const auto known = fixed_drives.find(volume); known != fixed_drives.end()) return known->second;
+  }
+  const bool fixed = IsFixedDrive(file);
+  std::lock_guard lock(mutex);
+  fixed_drives[volume] = fixed;
+  return fixed;
 }
 
 TFileStamp StampOf(HANDLE file) {

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "win32/ui/application.h"
 #include "win32/ui/dpi.h"
 
@@ -22,15 +24,30 @@ HWND CreateControl(HWND parent, int id, const wchar_t* window_class, const std::
 // A multi-line edit box asks the dialog keys for every key, and closes its
 // parent window on Escape. Asked about Escape, the memo lets go of it, so
 // that the form's dialog keys press the cancel button instead.
-LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR subclass_id,
-                          DWORD_PTR) {
-  if (message == WM_NCDESTROY) RemoveWindowSubclass(memo, &MemoProc, subclass_id);
-  LRESULT result = DefSubclassProc(memo, message, wparam, lparam);
-  if (message == WM_GETDLGCODE && lparam) {
-    const MSG* key = reinterpret_cast<const MSG*>(lparam);
-    if (key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE) result &= ~DLGC_WANTALLKEYS;
+LRESULT WithoutEscape(LRESULT dialog_code, LPARAM lparam) {
+  const MSG* key = reinterpret_cast<const MSG*>(lparam);
+  if (key && key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE) return dialog_code & ~DLGC_WANTALLKEYS;
+  return dialog_code;
+}
+
+// The memo's timer for its pending lines: an ID apart from the edit box's own
+// timers, and the longest time a line waits to be shown.
+constexpr UINT_PTR kShowTimerId = 0x6D656D6F;
+constexpr UINT kShowDelayMs = 100;
+
+// Messages through which a reader learns the box's text or its lines.
+bool ReadsText(UINT message) {
+  switch (message) {
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case EM_GETLINECOUNT:
+    case EM_GETLINE:
+    case EM_LINEINDEX:
+    case EM_LINELENGTH:
+      return true;
+    default:
+      return false;
   }
-  return result;
 }
 
 }  // namespace
@@ -58,28 +75,85 @@ void TButton::SetEnabled(bool enabled) {
   }
 }
 
+TMemo::~TMemo() {
+  // The form destroys its windows after its members, so the box may outlive
+  // the object: from now on its window must not reach it.
+  if (!handle_) return;
+  KillTimer(handle_, kShowTimerId);
+  SetWindowSubclass(handle_, &MemoProc, 0, 0);
+}
+
 void TMemo::Create(HWND parent, int id, TControlPlace place, Visibility visibility, HFONT font) {
   DWORD style = ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL;
   // A hidden box never takes the focus, so only a shown one is a tab stop.
   if (visibility == Visibility::Shown) style |= WS_VISIBLE | WS_TABSTOP;
   handle_ = CreateControl(parent, id, L"EDIT", L"", style, WS_EX_CLIENTEDGE, place, font);
-  SetWindowSubclass(handle_, &MemoProc, 0, 0);
+  SetWindowSubclass(handle_, &MemoProc, 0, reinterpret_cast<DWORD_PTR>(this));
   // Lift the default limit of 30,000 characters.
   SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
 }
 
-void TMemo::Clear() { SetWindowTextW(handle_, L""); }
+LRESULT CALLBACK TMemo::MemoProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                 UINT_PTR subclass_id, DWORD_PTR memo) {
+  // No object any more once it has gone before its window.
+  if (TMemo* self = reinterpret_cast<TMemo*>(memo)) {
+    if (message == WM_TIMER && wparam == kShowTimerId) {
+      self->ShowPending();
+      return 0;
+    }
+    self->BeforeMessage(message);
+  }
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &MemoProc, subclass_id);
+  LRESULT result = DefSubclassProc(window, message, wparam, lparam);
+  if (message == WM_GETDLGCODE) result = WithoutEscape(result, lparam);
+  return result;
+}
+
+void TMemo::BeforeMessage(UINT message) {
+  if (ReadsText(message)) {
+    ShowPending();
+  } else if (message == WM_NCDESTROY) {
+    DropPending();
+    handle_ = nullptr;
+  }
+}
+
+void TMemo::Clear() {
+  DropPending();
+  SetWindowTextW(handle_, L"");
+}
 
 void TMemo::Add(const std::wstring& line) {
+  if (!handle_) return;  // the window has gone, and its lines with it
+  const bool first = pending_.empty();
   // Each line ends in CR LF, so the next one starts a line of its own.
-  std::wstring text = line + L"\r\n";
-  int end = GetWindowTextLengthW(handle_);
+  pending_ += line;
+  pending_ += L"\r\n";
+  // With no timer to be had, the line goes in at once.
+  if (first && !SetTimer(handle_, kShowTimerId, kShowDelayMs, nullptr)) ShowPending();
+}
+
+void TMemo::ShowPending() {
+  if (pending_.empty()) return;
+  KillTimer(handle_, kShowTimerId);
+  // Taken out first: reading the length of the text below comes back here,
+  // and must find nothing pending.
+  const std::wstring text = std::move(pending_);
+  pending_.clear();
+  const int end = GetWindowTextLengthW(handle_);
   SendMessageW(handle_, EM_SETSEL, end, end);
   SendMessageW(handle_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageW(handle_, EM_SCROLLCARET, 0, 0);
 }
 
+void TMemo::DropPending() {
+  if (pending_.empty()) return;
+  KillTimer(handle_, kShowTimerId);
+  pending_.clear();
+}
+
 void TMemo::SetLines(const std::vector<std::wstring>& lines) {
+  DropPending();
   std::wstring text;
   for (const auto& line : lines) text += line + L"\r\n";
   SetWindowTextW(handle_, text.c_str());

@@ -31,9 +31,21 @@ class TButton {
 
 // A read-only multi-line text box with both scroll bars, so lines never wrap.
 // Escape in it is the form's key (the cancel button), as everywhere else.
+// Added lines show in the box within about 0.1 s, all that came meanwhile in
+// one go, once the thread handles its messages: each change of an edit box's
+// text redraws its scroll bars at once, which costs milliseconds, and an
+// update run logs a line or two for every line of its update information
+// file. Whoever reads the box's text (WM_GETTEXT, also from another process)
+// sees every line added so far at once. The window finds the object by its
+// address, so the object stays where it is from Create on; lines not shown
+// yet when the window is destroyed are dropped with it.
 class TMemo {
  public:
   enum class Visibility { Shown, Hidden };
+  TMemo() = default;
+  TMemo(const TMemo&) = delete;
+  TMemo& operator=(const TMemo&) = delete;
+  ~TMemo();
   void Create(HWND parent, int id, TControlPlace place, Visibility visibility, HFONT font);
   HWND Handle() const { return handle_; }
   void Clear();
@@ -43,7 +55,18 @@ class TMemo {
   void SetLines(const std::vector<std::wstring>& lines);
 
  private:
+  static LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                   UINT_PTR subclass_id, DWORD_PTR memo);
+  void BeforeMessage(UINT message);
+  // Puts the pending lines into the box in one go and scrolls the last one
+  // into view.
+  void ShowPending();
+  void DropPending();
+
   HWND handle_ = nullptr;
+  // Lines added but not yet in the box, each ending in CR LF. The show timer
+  // runs exactly while there are any.
+  std::wstring pending_;
 };
 
 }  // namespace gs

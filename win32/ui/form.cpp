@@ -4,6 +4,7 @@
 #include "win32/ui/application.h"
 #include "win32/ui/dpi.h"
 #include "win32/ui/font.h"
+#include "win32/ui/screen_cursor.h"
 #include "win32/ui/window_classes.h"
 
 namespace gs {
@@ -37,7 +38,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETCURSOR:
       // The screen cursor overrides every window's own pointer while set.
       if (ScreenCursor() == crHourGlass) {
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        SetCursor(HourglassCursor());
         return TRUE;
       }
       break;

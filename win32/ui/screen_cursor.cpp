@@ -10,10 +10,17 @@
 namespace gs {
 namespace {
 
+// The system's pointers are shared and keep their handles for the whole
+// session, so each is looked up once rather than at every change.
+HCURSOR ArrowCursor() {
+  static const HCURSOR cursor = LoadCursorW(nullptr, IDC_ARROW);
+  return cursor;
+}
+
 void ShowCursorOfWindows(TCursor previous, TCursor cursor) {
   if (cursor == previous) return;
   if (cursor == crHourGlass) {
-    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    SetCursor(HourglassCursor());
     return;
   }
   // Let the window under the pointer choose its own pointer again.
@@ -27,10 +34,15 @@ void ShowCursorOfWindows(TCursor previous, TCursor cursor) {
       return;
     }
   }
-  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  SetCursor(ArrowCursor());
 }
 
 }  // namespace
+
+HCURSOR HourglassCursor() {
+  static const HCURSOR cursor = LoadCursorW(nullptr, IDC_WAIT);
+  return cursor;
+}
 
 void ShowScreenCursorOnWindows() { ShowScreenCursorWith(ShowCursorOfWindows); }
 
