@@ -70,6 +70,15 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   std::optional<std::wstring> start_failure;
   // Every step of the run, in order.
   std::vector<std::wstring> events;
+  // The checks of the run's files: what they were begun with, what their
+  // beginning answers, the files recorded as downloaded, how they ended;
+  // reading these paths' digests gives up as when told to end.
+  std::vector<std::wstring> checked_files;
+  std::optional<std::wstring> checks_note;
+  std::vector<std::wstring> downloaded;
+  int checks_ended = 0;
+  int checks_dropped = 0;
+  std::set<std::wstring> given_up;
 
   TRunServices Services() { return {*this, *this, *this, *this, kWorkDir}; }
 
@@ -108,12 +117,24 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   bool Exists(const std::wstring& path) override { return files.contains(path); }
   // The checks of a run are the real ones' business (their own tests):
   // here every digest is taken from the bytes.
-  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>&) override { return std::nullopt; }
-  TFileDigests Digests(const std::wstring& path) override { return DigestsOf(Bytes(path)); }
+  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths) override {
+    checked_files = paths;
+    return checks_note;
+  }
+  TFileDigests Digests(const std::wstring& path) override {
+    if (given_up.contains(path)) throw EAbort();
+    return DigestsOf(Bytes(path));
+  }
   THeldFile ReadAndHold(const std::wstring& path) override { return {DigestsOf(Bytes(path)), nullptr}; }
-  void Downloaded(const std::wstring&, const TFileDigests&) override {}
-  std::optional<std::wstring> EndChecks() override { return std::nullopt; }
-  void DropChecks() override {}
+  void Downloaded(const std::wstring& path, const TFileDigests& digests) override {
+    EXPECT_EQ(digests, DigestsOf(Bytes(path))) << "the digests of the body written";
+    downloaded.push_back(path);
+  }
+  std::optional<std::wstring> EndChecks() override {
+    ++checks_ended;
+    return std::nullopt;
+  }
+  void DropChecks() override { ++checks_dropped; }
 
   static TFileDigests DigestsOf(const std::string& bytes) {
     TSecHash sha1;

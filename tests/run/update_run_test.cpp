@@ -249,3 +249,44 @@ TEST_F(UpdateRunTest, ARunWhoseFetchFailsForgetsTheLinesOfTheRunBefore) {
 
 }  // namespace
 }  // namespace gs
+
+namespace gs {
+namespace {
+
+// The checks of the run's files begin once its lines are loaded, with every
+// file its download and start lines name in their order, and end with it.
+TEST_F(UpdateRunTest, TheChecksOfTheRunsFilesSpanItsLines) {
+  scripted_.files[L"C:\\game\\game.exe"] = "abc";
+  scripted_.bodies["http://h/f/new.dat"] = "new";
+  scripted_.checks_note = L"the records could not be used";
+  scripted_.bodies[kInfoUrl] = "DLD\thttp://h/f/new.dat\t0000000000\r\n"
+                                "OPN\tgame.exe\t" + FingerprintOf("abc") + "\r\n"
+                                "DLD\thttp://h/f/con\t0000000000\r\n";  // a device: no file of the folder
+  EXPECT_THROW(MakeRun().Run(), EFCreateError) << "the device line fails when it comes";
+  std::vector<std::wstring> after_script = kRunStart;
+  after_script.push_back(L"script of 3 lines");
+  const std::vector<std::wstring> events = test::EventsAfter(scripted_.events, after_script);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), L"log the records could not be used") << "before the first line";
+  EXPECT_EQ(scripted_.checked_files, (std::vector<std::wstring>{L"C:\\game\\new.dat", L"C:\\game\\game.exe"}));
+  EXPECT_EQ(scripted_.downloaded, std::vector<std::wstring>{L"C:\\game\\new.dat"});
+  EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(1, 0));
+}
+
+TEST_F(UpdateRunTest, ARunEndedByAnErrorKeepsWhatItsChecksLearnedAndOneGivenUpKeepsNothing) {
+  scripted_.files[L"C:\\game\\a.dat"] = "a";
+  const std::string info = "DLD\thttp://h/f/a.dat\t0000000000\r\nMSG\tnever shown\r\n";
+  scripted_.bodies[kInfoUrl] = "OPN\tmissing.exe\t0000000000\r\n";
+  EXPECT_THROW(MakeRun().Run(), ESecHashException);
+  EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(1, 0));
+
+  scripted_.given_up.insert(L"C:\\game\\a.dat");
+  scripted_.bodies[kInfoUrl] = info;
+  scripted_.events.clear();
+  EXPECT_THROW(MakeRun().Run(), EAbort);
+  EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(1, 1));
+  EXPECT_EQ(scripted_.events.back(), L"log ダウンロード: http://h/f/a.dat") << "nothing after the given-up line";
+}
+
+}  // namespace
+}  // namespace gs
