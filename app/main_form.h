@@ -105,9 +105,6 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   void WaitUntil(const std::function<bool()>& done) override;
   // Wakes WaitUntil; called on a worker thread.
   void WakeWait();
-  // Turns the start button back on at the end of a run, when a wait turned
-  // it off.
-  void ReleaseStartButton();
   // Runs the transfer into file and judges it; true when it succeeded and
   // replaced the local file. The status label says how it ended.
   bool ReceiveInto(TReplacingFile& file, TContentCheckStream* checked);
@@ -116,7 +113,6 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   std::wstring FShortDateFormat;
   TLocaleTimeFormat FTimeFormat;
   TWorkFolderFiles FFiles;
-  bool FStartButtonHeld = false;  // turned off by a wait, not yet back on
   TShellStarter FStarter;
   // Made once the work folder is known.
   std::optional<TUpdateRun> FUpdateRun;

@@ -5,13 +5,7 @@
 
 namespace gs {
 
-void TMainForm::GetButtonClick() {
-  struct TRunEnd {
-    TMainForm& form;
-    ~TRunEnd() { form.ReleaseStartButton(); }
-  } run_end{*this};
-  FUpdateRun->Run();
-}
+void TMainForm::GetButtonClick() { FUpdateRun->Run(); }
 
 void TMainForm::RunUpdateScript() { FUpdateRun->RunUpdateScript(); }
 

@@ -21,23 +21,23 @@ constexpr DWORD kLongestSleepMs = 100;
 void TMainForm::WakeWait() { PostMessageW(Handle(), kWorkDoneMessage, 0, 0); }
 
 void TMainForm::WaitUntil(const std::function<bool()>& done) {
+  if (done()) return;
   // A press of the start button now would begin a second run inside this
-  // one: the button stays off until a transfer or the run's end turns it on.
-  if (!done() && GetButton.Enabled()) {
-    GetButton.SetEnabled(false);
-    FStartButtonHeld = true;
-  }
+  // one: the button is off while the wait lasts, as during a transfer.
+  const bool was_enabled = GetButton.Enabled();
+  GetButton.SetEnabled(false);
+  struct TWaitEnd {
+    TButton& button;
+    bool enable;
+    ~TWaitEnd() {
+      if (enable) button.SetEnabled(true);
+    }
+  } wait_end{GetButton, was_enabled};
   while (!done()) {
     if (Application().Terminated()) throw EAbort();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kLongestSleepMs, QS_ALLINPUT);
     Application().ProcessMessages();
   }
-}
-
-void TMainForm::ReleaseStartButton() {
-  if (!FStartButtonHeld) return;
-  FStartButtonHeld = false;
-  GetButton.SetEnabled(true);
 }
 
 }  // namespace gs
