@@ -101,8 +101,10 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   std::optional<TFileDigests> Fetch(const std::string& url, const std::wstring& local,
                                     const TBodyCheck* check) override;
   // The wait for the threads that read files: the window repaints and
-  // answers, the start button is off, the close box gives the wait up.
-  void WaitUntil(const std::function<bool()>& done) override;
+  // answers, the start button is off; once the window is closed the wait
+  // may be given up.
+  bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override;
+  bool ToldToEnd() const override;
   // Wakes WaitUntil; called on a worker thread.
   void WakeWait();
   // Runs the transfer into file and judges it; true when it succeeded and

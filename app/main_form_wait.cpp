@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include "app/main_form.h"
-#include "core/exceptions.h"
 #include "win32/ui/application.h"
 
 namespace gs {
@@ -20,8 +19,10 @@ constexpr DWORD kLongestSleepMs = 100;
 
 void TMainForm::WakeWait() { PostMessageW(Handle(), kWorkDoneMessage, 0, 0); }
 
-void TMainForm::WaitUntil(const std::function<bool()>& done) {
-  if (done()) return;
+bool TMainForm::ToldToEnd() const { return Application().Terminated(); }
+
+bool TMainForm::WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) {
+  if (done()) return true;
   // A press of the start button now would begin a second run inside this
   // one: the button is off while the wait lasts, as during a transfer.
   const bool was_enabled = GetButton.Enabled();
@@ -34,10 +35,11 @@ void TMainForm::WaitUntil(const std::function<bool()>& done) {
     }
   } wait_end{GetButton, was_enabled};
   while (!done()) {
-    if (Application().Terminated()) throw EAbort();
+    if (on_told_to_end == TOnToldToEnd::GiveUp && ToldToEnd()) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kLongestSleepMs, QS_ALLINPUT);
     Application().ProcessMessages();
   }
+  return true;
 }
 
 }  // namespace gs

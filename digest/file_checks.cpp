@@ -87,7 +87,9 @@ TFileReading TFileChecks::AwaitReading(const std::wstring& path, TWorkWait& wait
   THourglassThenDefault hourglass;
   workers.Hurry(path);
   std::optional<TFileReading> reading;
-  wait.WaitUntil([&] { return (reading = workers.Take(path)).has_value(); });
+  if (!wait.WaitUntil([&] { return (reading = workers.Take(path)).has_value(); }, TOnToldToEnd::GiveUp)) {
+    throw EAbort();
+  }
   return std::move(*reading);
 }
 
@@ -123,8 +125,10 @@ THeldFile TFileChecks::ReadAndHold(const std::wstring& path, TWorkWait& wait) {
     done = true;
     wake_();
   });
+  // The file to start is read to its end even once the program has been
+  // told to end: the run still starts it, as after a transfer cut short.
   try {
-    wait.WaitUntil([&] { return done.load(); });
+    wait.WaitUntil([&] { return done.load(); }, TOnToldToEnd::GoOn);
   } catch (...) {
     stop = true;
     reader.join();
@@ -164,7 +168,7 @@ void TFileChecks::ConfirmDownloads(TWorkWait& wait) {
     }
   }
   const int64_t due = newest + kRecordMargin;
-  if (now_() < due) wait.WaitUntil([&] { return now_() >= due; });
+  if (now_() < due && !wait.WaitUntil([&] { return now_() >= due; }, TOnToldToEnd::GiveUp)) return;
   for (const auto& [name, path] : downloaded_) {
     const auto record = records_.find(name);
     if (record == records_.end()) continue;
@@ -183,6 +187,10 @@ void TFileChecks::ConfirmDownloads(TWorkWait& wait) {
 
 std::optional<std::string> TFileChecks::End(TWorkWait& wait) {
   ConfirmDownloads(wait);
+  if (wait.ToldToEnd()) {
+    Drop();
+    return std::nullopt;
+  }
   // Records of files that no line names any more go.
   for (auto record = records_.begin(); record != records_.end();) {
     if (names_of_run_.contains(record->first)) {

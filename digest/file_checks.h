@@ -46,16 +46,18 @@ class TFileChecks {
                                     const std::vector<std::wstring>& paths);
   // The file's digests of the kinds asked for, under the hourglass while it
   // waits for a read. Raises ESecHashException when the file cannot be opened,
-  // EInOutError when it cannot be read, EAbort when the wait is given up.
+  // EInOutError when it cannot be read, EAbort when the program was told to
+  // end before the read was done.
   TFileDigests DigestsOf(const std::wstring& path, TWorkWait& wait);
-  // Reads the file whole now, under the hourglass, and keeps it held.
-  // Exceptions as DigestsOf.
+  // Reads the file whole now, under the hourglass, and keeps it held; to its
+  // end even when the program is told to end meanwhile. Exceptions as
+  // DigestsOf but EAbort.
   THeldFile ReadAndHold(const std::wstring& path, TWorkWait& wait);
   // The file at path was just written in full with these digests.
   void Downloaded(const std::wstring& path, const TFileDigests& digests);
-  // Ends the run: the record file's new text, when it changed. Records of
-  // files written in this run are made to hold first, which may wait up to
-  // the margin. EAbort as DigestsOf.
+  // Ends the run: the record file's new text, when it changed; nothing once
+  // the program has been told to end. Records of files written in this run
+  // are made to hold first, which may wait up to the margin.
   std::optional<std::string> End(TWorkWait& wait);
   // Ends the run without records: the workers stop, nothing is kept.
   void Drop();

@@ -1,19 +1,28 @@
 // How the thread that needs a digest waits for the threads that read files:
-// the window program keeps its window live meanwhile and gives up the wait
-// when it is told to end.
+// the window program keeps its window live meanwhile, and once it has been
+// told to end (its window closed) it gives up the waits that may be given up.
 #pragma once
 
 #include <functional>
 
 namespace gs {
 
+// What a wait does once the program has been told to end.
+enum class TOnToldToEnd {
+  GiveUp,  // the work waited for is no longer wanted
+  GoOn,    // the program still needs it before it ends
+};
+
 class TWorkWait {
  public:
   virtual ~TWorkWait() = default;
-  // Returns once done() is true; done is asked again at least every 100 ms and
-  // whenever a worker has finished a file. Raises EAbort, leaving the work
-  // undone, when the program is told to end meanwhile.
-  virtual void WaitUntil(const std::function<bool()>& done) = 0;
+  // Returns true once done() is true; done is asked again at least every
+  // 100 ms and whenever a worker has finished a file. With GiveUp, returns
+  // false as soon as the program has been told to end.
+  virtual bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) = 0;
+  // Whether the program has been told to end: it then writes nothing more
+  // that it could leave for the next run.
+  virtual bool ToldToEnd() const = 0;
 };
 
 }  // namespace gs

@@ -140,7 +140,12 @@ void TUpdateRun::RunMessageCommand(const TUpdateCommand& command) {
 
 void TUpdateRun::RunDownloadCommand(const TUpdateCommand& command) {
   services_.view.AddStatus(L"ダウンロード: " + DecodeShiftJis(command.field));
-  DownloadIfChanged(command.field, command.fingerprint);
+  try {
+    DownloadIfChanged(command.field, command.fingerprint);
+  } catch (const EAbort&) {
+    // Told to end while the file was being checked: like a transfer cut
+    // short, the line ends here and the run goes on to its end.
+  }
 }
 
 void TUpdateRun::RunStartCommand(const TUpdateCommand& command) {

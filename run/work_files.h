@@ -31,7 +31,7 @@ class TWorkFiles {
   // while the run waits for it (the default cursor shows afterwards). Raises
   // ESecHashException ("File not found !") when the file cannot be opened,
   // EInOutError when it cannot be read, EAbort when the program was told to
-  // end during the wait.
+  // end before the read was done.
   virtual TFileDigests Digests(const std::wstring& path) = 0;
   // Reads the file whole, like Digests without records, and holds it open,
   // others allowed to read it only, until the hold is let go: the file
@@ -40,8 +40,9 @@ class TWorkFiles {
   // The file was just fetched in full with these digests.
   virtual void Downloaded(const std::wstring& path, const TFileDigests& digests) = 0;
   // Ends the checks of a run that went to its end or ended on an error: the
-  // digest records are written when they changed. A line for the status log
-  // when they could not be written. EAbort as Digests.
+  // digest records are written when they changed, unless the program has
+  // been told to end. A line for the status log when they could not be
+  // written.
   virtual std::optional<std::wstring> EndChecks() = 0;
   // Ends the checks of a run given up: nothing is written.
   virtual void DropChecks() = 0;

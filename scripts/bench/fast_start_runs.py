@@ -130,6 +130,7 @@ class Runs:
             if current != len(files):
                 odd = [t for t in texts if not t.startswith(CURRENT) and not t.startswith("ダウンロード: ")]
                 raise AssertionError(f"{current} of {len(files)} files current; log: {odd[:5]}")
+            print(f"  {took:.3f} s, peak {peak / 1024:.1f} MiB, read {read / 1048576:.1f} MiB", file=sys.stderr)
             return took, peak, read
         finally:
             program.stop()

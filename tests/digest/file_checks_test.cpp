@@ -22,16 +22,18 @@ using namespace std::chrono_literals;
 
 constexpr TDigestKinds kSha1{.sha1 = true};
 
-// Waits by polling; gives up at once when told to.
+// Waits by polling; once told to end, gives up at once where it may.
 class TPollingWait : public TWorkWait {
  public:
   int waits = 0;
-  bool give_up = false;
-  void WaitUntil(const std::function<bool()>& done) override {
+  bool told_to_end = false;
+  bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override {
     ++waits;
-    if (give_up) throw EAbort();
+    if (told_to_end && on_told_to_end == TOnToldToEnd::GiveUp) return false;
     while (!done()) std::this_thread::sleep_for(1ms);
+    return true;
   }
+  bool ToldToEnd() const override { return told_to_end; }
 };
 
 TFileDigests Sha1DigestsOf(const std::string& bytes) {
@@ -222,8 +224,17 @@ TEST_F(FileChecksTest, FailuresAreThoseOfAWholeRead) {
   checks.Begin(Dir(), std::nullopt, {});
   EXPECT_THROW(checks.DigestsOf(Dir() + L"missing.bin", wait_), ESecHashException);
   EXPECT_THROW(checks.ReadAndHold(Dir() + L"missing.bin", wait_), ESecHashException);
-  wait_.give_up = true;
+}
+
+TEST_F(FileChecksTest, OnceToldToEndOnlyTheFileToStartIsStillReadAndNothingIsRecorded) {
+  TFileChecks checks = Checks(Hour());
+  checks.Begin(Dir(), std::nullopt, {});
+  const std::wstring game = Write("game.exe", "the game");
+  checks.Downloaded(Write("got.bin", "got"), Sha1DigestsOf("got"));
+  wait_.told_to_end = true;
   EXPECT_THROW(checks.DigestsOf(Write("a.bin", "alpha"), wait_), EAbort);
+  EXPECT_EQ(checks.ReadAndHold(game, wait_).digests, Sha1DigestsOf("the game"));
+  EXPECT_FALSE(checks.End(wait_));
 }
 
 TEST_F(FileChecksTest, HeldFileIsReadWholeAndRecorded) {

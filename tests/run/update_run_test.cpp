@@ -273,9 +273,9 @@ TEST_F(UpdateRunTest, TheChecksOfTheRunsFilesSpanItsLines) {
   EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(1, 0));
 }
 
-TEST_F(UpdateRunTest, ARunEndedByAnErrorKeepsWhatItsChecksLearnedAndOneGivenUpKeepsNothing) {
+TEST_F(UpdateRunTest, ARunEndedByAnErrorEndsItsChecksAndACheckGivenUpEndsOnlyItsLine) {
   scripted_.files[L"C:\\game\\a.dat"] = "a";
-  const std::string info = "DLD\thttp://h/f/a.dat\t0000000000\r\nMSG\tnever shown\r\n";
+  const std::string info = "DLD\thttp://h/f/a.dat\t0000000000\r\nMSG\tgoes on\r\n";
   scripted_.bodies[kInfoUrl] = "OPN\tmissing.exe\t0000000000\r\n";
   EXPECT_THROW(MakeRun().Run(), ESecHashException);
   EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(1, 0));
@@ -283,9 +283,12 @@ TEST_F(UpdateRunTest, ARunEndedByAnErrorKeepsWhatItsChecksLearnedAndOneGivenUpKe
   scripted_.given_up.insert(L"C:\\game\\a.dat");
   scripted_.bodies[kInfoUrl] = info;
   scripted_.events.clear();
-  EXPECT_THROW(MakeRun().Run(), EAbort);
-  EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(1, 1));
-  EXPECT_EQ(scripted_.events.back(), L"log ダウンロード: http://h/f/a.dat") << "nothing after the given-up line";
+  MakeRun().Run();
+  EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(2, 0));
+  const std::vector<std::wstring> tail(scripted_.events.end() - 3, scripted_.events.end());
+  EXPECT_EQ(tail, (std::vector<std::wstring>{L"log ダウンロード: http://h/f/a.dat", L"log メッセージ: goes on",
+                                             L"box メッセージ:\r\ngoes on"}))
+      << "no fetch for the line given up";
 }
 
 }  // namespace
