@@ -14,6 +14,15 @@ namespace {
 // What the file system says of the file now, without reading it.
 std::optional<TFileStamp> StampNow(const std::wstring& path) { return FileStampOf(std::filesystem::path(path)); }
 
+// The name of a file below work_dir, as records name it; nullopt for a file
+// outside it.
+std::optional<std::string> NameBelow(const std::wstring& work_dir, const std::wstring& path) {
+  if (work_dir.empty() || path.size() <= work_dir.size() || path.compare(0, work_dir.size(), work_dir) != 0) {
+    return std::nullopt;
+  }
+  return WideToUtf8(std::wstring_view(path).substr(work_dir.size()));
+}
+
 // How often a file that keeps changing while it is read is read again.
 constexpr int kReadAttempts = 2;
 
@@ -22,12 +31,7 @@ constexpr int kReadAttempts = 2;
 TFileChecks::TFileChecks(TDigestKinds kinds, TDigestWorkers::TWake wake, size_t thread_count, TClock now)
     : kinds_(kinds), wake_(std::move(wake)), thread_count_(thread_count), now_(std::move(now)) {}
 
-std::optional<std::string> TFileChecks::NameOf(const std::wstring& path) const {
-  if (work_dir_.empty() || path.size() <= work_dir_.size() || path.compare(0, work_dir_.size(), work_dir_) != 0) {
-    return std::nullopt;
-  }
-  return WideToUtf8(std::wstring_view(path).substr(work_dir_.size()));
-}
+std::optional<std::string> TFileChecks::NameOf(const std::wstring& path) const { return NameBelow(work_dir_, path); }
 
 std::optional<std::wstring> TFileChecks::Begin(const std::wstring& work_dir,
                                                const std::optional<std::string>& record_text,
@@ -46,11 +50,21 @@ std::optional<std::wstring> TFileChecks::Begin(const std::wstring& work_dir,
              kDigestRecordFileName;
     }
   }
+  // The workers look at every file, and read those whose records do not
+  // hold, by the records as loaded (a copy of their own, never changed).
+  workers_ = std::make_unique<TDigestWorkers>(
+      kinds_, thread_count_, wake_, now_,
+      [loaded = std::make_shared<const TDigestRecords>(records_), work_dir = work_dir_,
+       kinds = kinds_](const std::filesystem::path& path) {
+        const std::optional<std::string> name = NameBelow(work_dir, path.wstring());
+        const std::optional<TFileStamp> stamp = FileStampOf(path);
+        if (!name || !stamp) return false;  // no such file: its line fails on its own
+        const auto record = loaded->find(*name);
+        return record == loaded->end() || !RecordHolds(record->second, *stamp, kinds);
+      });
   for (const std::wstring& path : paths) {
     const std::optional<std::string> name = NameOf(path);
-    if (!name || !names_of_run_.insert(*name).second) continue;
-    const std::optional<TFileStamp> stamp = StampNow(path);
-    if (stamp && !HoldingRecord(*name, *stamp)) Workers().Add(path);
+    if (name && names_of_run_.insert(*name).second) workers_->Add(path);
   }
   return note;
 }
