@@ -23,7 +23,8 @@ std::optional<std::string> NameBelow(const std::wstring& work_dir, const std::ws
   return WideToUtf8(std::wstring_view(path).substr(work_dir.size()));
 }
 
-// How often a file that keeps changing while it is read is read again.
+// How often a file is read for one line at most: once ahead, once again when
+// that read no longer stands for the file.
 constexpr int kReadAttempts = 2;
 
 }  // namespace
@@ -116,10 +117,11 @@ TFileDigests TFileChecks::DigestsOf(const std::wstring& path, TWorkWait& wait) {
   }
   for (int attempt = 1;; ++attempt) {
     TFileReading reading = AwaitReading(path, wait);
-    if (reading.failure) std::rethrow_exception(reading.failure);
-    // A reading taken before an earlier line rewrote the file, or one during
-    // which the file changed, is not the file's content now.
-    const bool current = reading.unchanged && reading.stamp == *stamp;
+    // A read ahead may have failed while another program held the file, and
+    // one taken before an earlier line rewrote the file, or during which the
+    // file changed, is not the file's content now: the file is read again.
+    if (reading.failure && attempt == kReadAttempts) std::rethrow_exception(reading.failure);
+    const bool current = !reading.failure && reading.unchanged && reading.stamp == *stamp;
     if (current && name) Record(*name, reading.stamp, reading.began_at, reading.digests);
     if (current || attempt == kReadAttempts) return reading.digests;
     stamp = StampNow(path);
