@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/system/file_stamp.h"
-
 namespace gs {
 
 // Who else may use the file while it is open.
@@ -43,10 +41,6 @@ class TReadOnlyFile {
   // EInOutError(kReadPastEndError) when the file ends first (it became shorter
   // since its size was taken), EInOutError with the system's code on failure.
   void Read(void* buffer, size_t count);
-
-  // What the file system says of the open file now. Raises EInOutError when
-  // the system cannot tell it.
-  TFileStamp Stamp();
 
   // Closes the file. Raises EInOutError when the system reports a failure;
   // the file is closed either way.

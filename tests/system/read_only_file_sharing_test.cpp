@@ -68,7 +68,7 @@ TEST_F(ReadOnlyFileSharingTest, StampIsToldWhileAnotherHoldsTheFileToItself) {
   ASSERT_TRUE(stamp);
   EXPECT_EQ(stamp->size, 8u);
   EXPECT_TRUE(stamp->volume_keeps_stamps) << "a fixed drive";
-  EXPECT_EQ(*stamp, TReadOnlyFile(path_).Stamp());
+  EXPECT_EQ(*stamp, FileStampOf(path_)) << "the same stamp every time";
 }
 
 TEST_F(ReadOnlyFileSharingTest, StampChangesWithTheFile) {

@@ -1,0 +1,17 @@
+// Paths of any length for the wide-character file calls.
+#pragma once
+
+#include <string>
+
+namespace gs {
+
+// The absolute form of a path, as the system would resolve it; the path as
+// given when it cannot be resolved.
+std::wstring FullPath(const std::wstring& path);
+
+// The name to hand to CreateFileW. Names of MAX_PATH characters or more only
+// open in the extended-length form "\\?\C:\..." or "\\?\UNC\server\...",
+// which the system takes literally, so it is built from the resolved full path.
+std::wstring OpenableName(const std::wstring& path);
+
+}  // namespace gs
