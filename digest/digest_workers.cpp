@@ -5,13 +5,8 @@
 
 namespace gs {
 
-TDigestWorkers::TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now,
-                               TReadNeeded read_needed)
-    : kinds_(kinds),
-      thread_count_(std::max<size_t>(thread_count, 1)),
-      wake_(std::move(wake)),
-      now_(std::move(now)),
-      read_needed_(std::move(read_needed)) {}
+TDigestWorkers::TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now)
+    : kinds_(kinds), thread_count_(std::max<size_t>(thread_count, 1)), wake_(std::move(wake)), now_(std::move(now)) {}
 
 TDigestWorkers::~TDigestWorkers() {
   {
@@ -42,7 +37,6 @@ void TDigestWorkers::Hurry(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     if (under_way_.contains(path) || done_.contains(path)) return;
     pending_.insert(path);
-    hurried_.insert(path);
     queue_.push_front(path);
     StartThreads();
   }
@@ -70,7 +64,6 @@ void TDigestWorkers::Work() {
   TFileReader reader(kinds_, now_);
   for (;;) {
     std::filesystem::path path;
-    bool hurried = false;
     {
       std::unique_lock lock(mutex_);
       queued_.wait(lock, [this] { return stop_ || !queue_.empty(); });
@@ -78,13 +71,7 @@ void TDigestWorkers::Work() {
       path = std::move(queue_.front());
       queue_.pop_front();
       if (pending_.erase(path) == 0) continue;  // read already
-      hurried = hurried_.erase(path) > 0;
       under_way_.insert(path);
-    }
-    if (!hurried && read_needed_ && !read_needed_(path)) {
-      std::lock_guard lock(mutex_);
-      under_way_.erase(path);
-      continue;
     }
     TFileReading reading = reader.Read(path, stop_);
     {

@@ -27,14 +27,10 @@ class TDigestWorkers {
   // Called on a worker thread whenever a reading is done: it must only hand
   // the news on (post a message), never touch a window.
   using TWake = std::function<void()>;
-  // Asked on a worker thread before a file added is read: false when it
-  // need not be (its digest record holds). Files hurried are always read.
-  using TReadNeeded = std::function<bool(const std::filesystem::path& path)>;
 
   // At most thread_count threads, started with the first file added; now is
   // the clock the readings are timed by.
-  TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now = FileTimeNow,
-                 TReadNeeded read_needed = {});
+  TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now = FileTimeNow);
   // Stops every thread: a reading under way ends at its next piece.
   ~TDigestWorkers();
   TDigestWorkers(const TDigestWorkers&) = delete;
@@ -45,12 +41,11 @@ class TDigestWorkers {
 
   // Queues the file unless it is queued, under way or done already.
   void Add(const std::filesystem::path& path);
-  // Moves the file to the front of the queue, or queues it there, to be read
-  // whatever TReadNeeded says, unless its reading has begun or is done.
+  // Moves the file to the front of the queue, or queues it there, unless its
+  // reading has begun or is done.
   void Hurry(const std::filesystem::path& path);
   // The file's reading once it is done, which is then forgotten; nullopt
-  // while it is queued or under way, when the file was never added, or when
-  // it was found not to need a read.
+  // while it is queued or under way, or when the file was never added.
   std::optional<TFileReading> Take(const std::filesystem::path& path);
 
  private:
@@ -61,13 +56,11 @@ class TDigestWorkers {
   const size_t thread_count_;
   const TWake wake_;
   const TFileReader::TClock now_;
-  const TReadNeeded read_needed_;
 
   std::mutex mutex_;
   std::condition_variable queued_;
   std::deque<std::filesystem::path> queue_;
   std::set<std::filesystem::path> pending_;  // in the queue, not yet begun
-  std::set<std::filesystem::path> hurried_;  // to be read in any case
   std::set<std::filesystem::path> under_way_;
   std::map<std::filesystem::path, TFileReading> done_;
   std::atomic<bool> stop_{false};

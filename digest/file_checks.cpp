@@ -51,21 +51,12 @@ std::optional<std::wstring> TFileChecks::Begin(const std::wstring& work_dir,
              kDigestRecordFileName;
     }
   }
-  // The workers look at every file, and read those whose records do not
-  // hold, by the records as loaded (a copy of their own, never changed).
-  workers_ = std::make_unique<TDigestWorkers>(
-      kinds_, thread_count_, wake_, now_,
-      [loaded = std::make_shared<const TDigestRecords>(records_), work_dir = work_dir_,
-       kinds = kinds_](const std::filesystem::path& path) {
-        const std::optional<std::string> name = NameBelow(work_dir, path.wstring());
-        const std::optional<TFileStamp> stamp = FileStampOf(path);
-        if (!name || !stamp) return false;  // no such file: its line fails on its own
-        const auto record = loaded->find(*name);
-        return record == loaded->end() || !RecordHolds(record->second, *stamp, kinds);
-      });
+  // Only files without a record are read ahead: on a current installation
+  // nothing is, and each file's stamp is taken once, at its line. A file
+  // whose record no longer holds there is read then.
   for (const std::wstring& path : paths) {
     const std::optional<std::string> name = NameOf(path);
-    if (name && names_of_run_.insert(*name).second) workers_->Add(path);
+    if (name && names_of_run_.insert(*name).second && !records_.contains(*name)) Workers().Add(path);
   }
   return note;
 }
@@ -152,8 +143,11 @@ THeldFile TFileChecks::ReadAndHold(const std::wstring& path, TWorkWait& wait) {
   }
   reader.join();
   if (reading.failure) std::rethrow_exception(reading.failure);
+  // A record that still holds with these digests stays as it is: a start
+  // alone does not rewrite the record file.
   if (const std::optional<std::string> name = NameOf(path); name && reading.unchanged) {
-    Record(*name, reading.stamp, reading.began_at, reading.digests);
+    const TDigestRecord* kept = HoldingRecord(*name, reading.stamp);
+    if (!kept || kept->digests != reading.digests) Record(*name, reading.stamp, reading.began_at, reading.digests);
   }
   held.digests = reading.digests;
   return held;

@@ -40,8 +40,8 @@ class TFileChecks {
 
   // Starts a run in work_dir (ending in a backslash): takes the records from
   // the record file's text (nullopt when there is none), and starts reading
-  // every one of paths, in that order, whose record does not hold. Gives a
-  // line for the status log when the record file could not be used.
+  // every one of paths, in that order, that has no record. Gives a line for
+  // the status log when the record file could not be used.
   std::optional<std::wstring> Begin(const std::wstring& work_dir, const std::optional<std::string>& record_text,
                                     const std::vector<std::wstring>& paths);
   // The file's digests of the kinds asked for, under the hourglass while it
