@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake make g++ googletest
           mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-          wine64 xvfb xauth fonts-ipafont-gothic imagemagick locales python3 python3-pytest openssl libssl-dev)
+          wine64 xvfb xauth fonts-ipafont-gothic imagemagick locales python3 python3-pytest openssl libssl-dev
+          dosfstools fusefat)
 if [ "${1:-}" = bench ]; then
   packages+=(nginx hyperfine curl time bc)
 fi

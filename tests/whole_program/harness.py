@@ -109,7 +109,11 @@ class GameStarter:
         self.work_dir = Path(work_dir)
         self.work_dir.mkdir(parents=True, exist_ok=True)
         self.exe = self.work_dir / program.name
-        shutil.copy2(program, self.exe)
+        shutil.copyfile(program, self.exe)
+        try:
+            shutil.copystat(program, self.exe)
+        except OSError:  # a file system without Unix modes (FAT through FUSE)
+            pass
         started_as = windows_dir + "\\" + program.name if windows_dir else windows_path(self.exe)
         env = dict(os.environ, LANG=lang, LC_ALL=lang)
         self.process = subprocess.Popen([WINE, started_as], cwd="/",

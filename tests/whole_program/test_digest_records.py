@@ -76,6 +76,11 @@ def record_file(change):
     return lambda game: (game / RECORDS).write_bytes(change((game / RECORDS).read_bytes()))
 
 
+def damaged(text):
+    middle = len(text) // 2
+    return text[:middle] + bytes([text[middle] ^ 1]) + text[middle + 1:]
+
+
 def of_another_folder(text):
     """A whole record file, its end line and all, of another work folder."""
     lines = text.decode("utf-8").split("\n")
@@ -84,20 +89,24 @@ def of_another_folder(text):
     return (above + f"end\t{len(lines) - 4}\t{hashlib.sha256(above.encode()).hexdigest()}\n").encode()
 
 
+def of_another_version(text):
+    return text.replace(b"records 1\n", b"records 2\n", 1)
+
+
+BROKEN, FOREIGN, OTHER_VERSION = "記録が壊れています", "別のフォルダの記録です", "別の版のプログラムの記録です"
 # How the first run came by the files, what changed before the second run,
-# whether that changed the files' content, and why the record file is of no use.
+# whether that changed the files' content, and why the record file is of no
+# use. Downloaded files are recorded at the end of the run that wrote them.
 CHANGES = {
     "nothing": ("downloaded", None, False, None),
     "content, the last write set back": ("downloaded", rewrite_keeping_times, True, None),
     "replaced by a twin of the same size and times": ("downloaded", replace_by_twin, True, None),
     "nothing, written within the margin of the record": ("written", None, False, None),
-    "record file damaged": ("downloaded", record_file(lambda t: t[:len(t) // 2] + bytes([t[len(t) // 2] ^ 1]) + t[len(t) // 2 + 1:]), False,
-                            "記録が壊れています"),
-    "record file truncated": ("downloaded", record_file(lambda t: t[:len(t) // 2]), False, "記録が壊れています"),
-    "record file empty": ("downloaded", record_file(lambda t: b""), False, "記録が壊れています"),
-    "record file of another folder": ("downloaded", record_file(of_another_folder), False, "別のフォルダの記録です"),
-    "record file of another version": ("downloaded", record_file(lambda t: t.replace(b"records 1\n", b"records 2\n", 1)),
-                                       False, "別の版のプログラムの記録です"),
+    "record file damaged": ("downloaded", record_file(damaged), False, BROKEN),
+    "record file truncated": ("downloaded", record_file(lambda text: text[:len(text) // 2]), False, BROKEN),
+    "record file empty": ("downloaded", record_file(lambda text: b""), False, BROKEN),
+    "record file of another folder": ("downloaded", record_file(of_another_folder), False, FOREIGN),
+    "record file of another version": ("downloaded", record_file(of_another_version), False, OTHER_VERSION),
 }
 
 
@@ -107,12 +116,13 @@ def snapshot(path):
 
 
 @pytest.mark.parametrize("came,change,changed,fault", CHANGES.values(), ids=CHANGES.keys())
-def test_a_file_is_read_whole_unless_its_record_holds(start_program, server, driver, game, came, change, changed,
-                                                       fault):
+def test_a_file_is_read_whole_unless_its_record_holds(start_program, server, driver, game, came, change,
+                                                       changed, fault):
     files = [game / "0.dat", game / "1.dat"]
     urls = serve(server, FIRST, SECOND)
     program = start_program(game)
     if came == "written":
+        # The run reads them at once, well within the margin.
         for path, body in zip(files, [FIRST, SECOND]):
             path.write_bytes(body)
     assert program.update() == []
@@ -128,12 +138,13 @@ def test_a_file_is_read_whole_unless_its_record_holds(start_program, server, dri
     # The second file is held: a run that reads it fails on it.
     read = change is not None or came == "written"
     with holding(driver, windows_path(files[1])):
-        assert program.update() == ([NOT_FOUND] if read else [])
+        boxes = program.update()
     note = [f"ファイル確認の記録を使えません ({fault})。すべてのファイルを読んで確認します: "
             f"{windows_path(game)}\\{RECORDS}"] if fault else []
     first = ["ダウンロード: " + urls[0]] + ([] if changed else ["ダウンロード済み: " + urls[0]])
     second = ["ダウンロード: " + urls[1]] + ([] if read else ["ダウンロード済み: " + urls[1]])
     assert program.status_texts() == note + first + second
+    assert boxes == ([NOT_FOUND] if read else [])
     assert len(server.requests_for("/files/0.dat")) == requests[0] + changed
     assert len(server.requests_for("/files/1.dat")) == requests[1]
     assert files[0].read_bytes() == FIRST
@@ -237,17 +248,17 @@ def test_on_a_fat_volume_every_file_is_read_at_every_run(fat_drive, start_progra
 LONG_FILE_SIZE = 16 << 30
 
 
-def test_closing_while_a_file_is_read_ends_the_program_and_writes_nothing(start_program, server, game):
+def test_closing_while_a_file_is_read_ends_the_run_as_during_a_transfer(start_program, server, game):
     game.mkdir()
     with open(game / "long.bin", "wb") as out:
         out.truncate(LONG_FILE_SIZE)
     fp = install_recorder(game, "game.exe")
+    long_url, later_url = server.url("/files/long.bin"), server.url("/files/later.bin")
     server.route("/files/long.bin", answer(b"new"))
     server.route("/files/later.bin", answer(b"later"))
-    long_url, later_url = server.url("/files/long.bin"), server.url("/files/later.bin")
     server.upinfo(f"DLD\t{long_url}\t0000000000\r\nDLD\t{later_url}\t0000000000\r\nOPN\tgame.exe\t{fp}\r\n")
     program = start_program(game)
-    before = sorted(p.name for p in game.iterdir())
+    before = {p.name for p in game.iterdir()}
     program.start_update()
     harness.wait_for(lambda: program.status_texts() == ["ダウンロード: " + long_url], what="the digest")
 
@@ -256,13 +267,15 @@ def test_closing_while_a_file_is_read_ends_the_program_and_writes_nothing(start_
     log = program.driver.ask("text", program.control(id=102)["hwnd"])
     assert time.monotonic() - asked < 1.0
     assert harness.split_lines(log) == program.log_lines()
-    controls = program.controls()
-    assert not controls[0]["enabled"] and program.dialogs() == []
+    assert not program.controls()[0]["enabled"] and program.dialogs() == []
 
     closed = time.monotonic()
     assert program.driver.ask("closebox", program.hwnd) is True
     assert program.wait_exit(timeout=10) == 0
     assert time.monotonic() - closed < 5.0
-    assert sorted(p.name for p in game.iterdir()) == sorted(before + ["upinfo.txt"])
+    # Nothing more was fetched and nothing written but the update information;
+    # the matching start still started, as after a transfer cut short.
+    starts = harness.wait_for(lambda: recorded_starts(game), what="the start")
+    assert [s["name"] for s in starts] == ["game.exe"]
+    assert {p.name for p in game.iterdir()} == before | {"upinfo.txt", "recorded.txt"}
     assert server.requests_for("/files/long.bin") == [] and server.requests_for("/files/later.bin") == []
-    assert recorded_starts(game) == []

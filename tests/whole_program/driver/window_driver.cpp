@@ -13,8 +13,8 @@
 //   foreground                the foreground window
 //   focus <hwnd>              the window that has the focus in the thread of hwnd
 //   close <hwnd>              the close box (WM_SYSCOMMAND SC_CLOSE, posted)
-//   closebox <hwnd>           clicks the close box in the window's caption with the mouse
-//                             (SendInput), at a point the window calls HTCLOSE
+//   closebox <hwnd>           clicks the middle of the close box in the window's caption
+//                             with the mouse (SendInput); the window's hit test tells where
 //   errortext <code>          the system's text for a Windows error code
 //   hold <path>               opens a file for reading and shares nothing with others, so
 //                             that no other program can read it, until release <path>
