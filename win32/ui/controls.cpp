@@ -87,6 +87,7 @@ void TMemo::Create(HWND parent, int id, TControlPlace place, Visibility visibili
   DWORD style = ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_HSCROLL | WS_VSCROLL;
   // A hidden box never takes the focus, so only a shown one is a tab stop.
   if (visibility == Visibility::Shown) style |= WS_VISIBLE | WS_TABSTOP;
+  hidden_ = visibility == Visibility::Hidden;
   handle_ = CreateControl(parent, id, L"EDIT", L"", style, WS_EX_CLIENTEDGE, place, font);
   SetWindowSubclass(handle_, &MemoProc, 0, reinterpret_cast<DWORD_PTR>(this));
   // Lift the default limit of 30,000 characters.
@@ -114,12 +115,14 @@ void TMemo::BeforeMessage(UINT message) {
     ShowPending();
   } else if (message == WM_NCDESTROY) {
     DropPending();
+    replacement_.reset();
     handle_ = nullptr;
   }
 }
 
 void TMemo::Clear() {
   DropPending();
+  replacement_.reset();
   SetWindowTextW(handle_, L"");
 }
 
@@ -129,11 +132,18 @@ void TMemo::Add(const std::wstring& line) {
   // Each line ends in CR LF, so the next one starts a line of its own.
   pending_ += line;
   pending_ += L"\r\n";
-  // With no timer to be had, the line goes in at once.
-  if (first && !SetTimer(handle_, kShowTimerId, kShowDelayMs, nullptr)) ShowPending();
+  // Nobody sees a hidden box: its lines wait for a reader. With no timer to
+  // be had, the line goes in at once.
+  if (first && !hidden_ && !SetTimer(handle_, kShowTimerId, kShowDelayMs, nullptr)) ShowPending();
 }
 
 void TMemo::ShowPending() {
+  if (replacement_) {
+    // Taken out first, like the pending lines below.
+    const std::wstring text = std::move(*replacement_);
+    replacement_.reset();
+    SetWindowTextW(handle_, text.c_str());
+  }
   if (pending_.empty()) return;
   KillTimer(handle_, kShowTimerId);
   // Taken out first: reading the length of the text below comes back here,
@@ -156,6 +166,12 @@ void TMemo::SetLines(const std::vector<std::wstring>& lines) {
   DropPending();
   std::wstring text;
   for (const auto& line : lines) text += line + L"\r\n";
+  // Putting thousands of lines into a box costs the edit control
+  // milliseconds per line: a hidden box takes them only when read.
+  if (hidden_) {
+    replacement_ = std::move(text);
+    return;
+  }
   SetWindowTextW(handle_, text.c_str());
 }
 

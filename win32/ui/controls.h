@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ class TButton {
 // text redraws its scroll bars at once, which costs milliseconds, and an
 // update run logs a line or two for every line of its update information
 // file. Whoever reads the box's text (WM_GETTEXT, also from another process)
-// sees every line added so far at once. The window finds the object by its
+// sees every line added so far at once; a hidden box puts its lines in only
+// for such a reader. The window finds the object by its
 // address, so the object stays where it is from Create on; lines not shown
 // yet when the window is destroyed are dropped with it.
 class TMemo {
@@ -65,8 +67,11 @@ class TMemo {
 
   HWND handle_ = nullptr;
   // Lines added but not yet in the box, each ending in CR LF. The show timer
-  // runs exactly while there are any.
+  // runs exactly while there are any in a shown box.
   std::wstring pending_;
+  // A hidden box's whole text as last set, until someone reads it.
+  std::optional<std::wstring> replacement_;
+  bool hidden_ = false;
 };
 
 }  // namespace gs
