@@ -41,11 +41,20 @@ bool IsFatFileSystem(const wchar_t* name) {
   return _wcsicmp(name, L"FAT") == 0 || _wcsicmp(name, L"FAT32") == 0 || _wcsicmp(name, L"exFAT") == 0;
 }
 
-TVolume VolumeAt(const std::wstring& root) {
+// Asked through a handle of the folder: Wine tells a drive's file system
+// right only that way (by the root's name it gives NTFS for a FAT drive).
+TVolume VolumeAt(const std::wstring& folder) {
   TVolume volume;
+  TKernelHandle handle(CreateFileW(OpenableName(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   wchar_t file_system[MAX_PATH + 1] = {};
   DWORD serial = 0;
-  if (!GetVolumeInformationW(root.c_str(), nullptr, 0, &serial, nullptr, nullptr, file_system, MAX_PATH + 1)) {
+  std::wstring root(folder.size() + MAX_PATH, L'\0');
+  if (!handle.Valid() ||
+      !GetVolumeInformationByHandleW(handle.Get(), nullptr, 0, &serial, nullptr, nullptr, file_system,
+                                     MAX_PATH + 1) ||
+      !GetVolumePathNameW(folder.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
     return volume;  // nothing known: no stamp of it is trusted
   }
   const UINT drive_type = GetDriveTypeW(root.c_str());
@@ -64,12 +73,7 @@ TVolume VolumeOfFolder(const std::wstring& folder) {
     std::lock_guard lock(mutex);
     if (const auto known = volumes.find(folder); known != volumes.end()) return known->second;
   }
-  std::wstring root(folder.size() + MAX_PATH, L'\0');
-  TVolume volume;
-  if (GetVolumePathNameW(folder.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
-    root.resize(wcslen(root.c_str()));
-    volume = VolumeAt(root);
-  }
+  const TVolume volume = VolumeAt(folder);
   std::lock_guard lock(mutex);
   volumes[folder] = volume;
   return volume;
