@@ -13,10 +13,15 @@
 #     of openssl; the same on every core, for comparison;
 #   - the program before the digest records (BASE_COMMIT), warm;
 #   - `openssl dgst -sha1` over the same files, one process, warm.
-# Prints a table of the times, the goals' ratios, the program's peak memory
-# (VmHWM of its Wine process) and what it read (rchar), for both shapes.
+# Prints a table of the times, the goals' ratios, the time until the status
+# log read back holds every line (the program may hold lines back until the
+# box is up), the program's peak memory (VmHWM of its Wine process) and what
+# it read (rchar), for both shapes.
 # Installs what is missing and builds both programs in trees of their own.
 #   RUNS            timed runs of each kind, the median counts (default 3)
+#   BASE_SMALL_RUNS runs of the program before the records on 5,000 x 64 KiB
+#                   (default 1: one takes minutes under Wine, its status log
+#                   putting in every line on its own)
 #   WINE_BUILD_DIR  x86_64 Windows build tree (default build/bench-win64)
 #   BASE_COMMIT     the program to compare with (default: where HEAD left main)
 #   BASE_BUILD_DIR  its build tree (default build/bench-win64-base), built from
@@ -30,6 +35,7 @@ set -euo pipefail
 GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$GS_ROOT"
 RUNS=${RUNS:-3}
+BASE_SMALL_RUNS=${BASE_SMALL_RUNS:-1}
 BENCH_PORT=${BENCH_PORT:-52470}
 BENCH_DATA_DIR=${BENCH_DATA_DIR:-$GS_ROOT/build/bench-data}
 BASE_BUILD_DIR=${BASE_BUILD_DIR:-$GS_ROOT/build/bench-win64-base}
@@ -160,5 +166,5 @@ curl -sf -o /dev/null "$base_url/ready" || { echo "nginx did not start on port $
 GS_WIN64_BUILD=$WINE_BUILD_DIR /usr/bin/python3 scripts/bench/fast_start_runs.py \
   --data "$BENCH_DATA_DIR" --upinfo "$work/www/qzd/updates/1.0/upinfo.txt" --base-url "$base_url" \
   --program "$WINE_BUILD_DIR/app/game_starter.exe" --base-program "$BASE_BUILD_DIR/app/game_starter.exe" \
-  --base-name "$(git log -1 --format=%h "$BASE_COMMIT")" --cpu-count "$cpu_count_exe" --runs "$RUNS" \
+  --base-name "$(git log -1 --format=%h "$BASE_COMMIT")" --cpu-count "$cpu_count_exe" --runs "$RUNS" --base-small-runs "$BASE_SMALL_RUNS" \
   --work "$work" $SHAPES

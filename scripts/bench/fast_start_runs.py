@@ -23,6 +23,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "whole_pr
 import harness  # noqa: E402
 
 RECORD_FILE = "digest_records.txt"
+STATUS_LOG_ID = 102
 LAST_MESSAGE = "確認が終わりました"
 CURRENT = "ダウンロード済み: "
 SHAPES = {"big": "4 files of 1 GiB", "small": "5,000 files of 64 KiB"}
@@ -83,13 +84,21 @@ class Runs:
         self.driver.close()
 
     def cpu_counts(self):
+        """What the counting program prints, without and under taskset. Its
+        output goes to a file: Wine's services, when it starts them, keep a
+        pipe open long after the program has ended."""
         exe = harness.windows_path(self.args.cpu_count)
-        plain = subprocess.run([harness.WINE, exe], capture_output=True, text=True).stdout.strip()
-        limited = subprocess.run([str(self.two_cores), exe], capture_output=True, text=True).stdout.strip()
-        return plain, limited
+        counts = []
+        for wine in (harness.WINE, str(self.two_cores)):
+            with tempfile.TemporaryFile("w+", dir=self.args.work) as out:
+                subprocess.run([wine, exe], stdout=out, stderr=subprocess.DEVNULL, check=True)
+                out.seek(0)
+                counts.append(out.read().strip())
+        return counts
 
     def program_run(self, program_exe, folder, files, wine=None, records=True, cold=False):
-        """One timed run: (seconds, peak KiB, bytes read)."""
+        """One timed run: (seconds to the box, peak KiB, bytes read, seconds
+        until the status log, read back, holds every line)."""
         saved = harness.WINE
         harness.WINE = str(wine or saved)
         try:
@@ -103,6 +112,7 @@ class Runs:
                 (folder / RECORD_FILE).unlink(missing_ok=True)
             if cold:
                 drop_caches()
+            log = program.control(id=STATUS_LOG_ID)["hwnd"]
             yes = next(c for c in program.dialog_parts(confirmation)
                        if c["class"].lower() == "button" and c["text"] == harness.YES)
             start = time.monotonic()
@@ -116,6 +126,11 @@ class Runs:
                 if time.monotonic() > deadline:
                     raise AssertionError("no box within 900 s")
                 time.sleep(0.005)
+            # Reading the log puts in any lines it holds back.
+            log_lines = harness.split_lines(self.driver.ask("text", log))
+            whole = time.monotonic() - start
+            if len(log_lines) < 2 * len(files):
+                raise AssertionError(f"the status log read back {len(log_lines)} lines")
             box = boxes[0]
             shown = (box["text"], program.dialog_text(box))
             if shown != harness.message_box(LAST_MESSAGE):
@@ -130,8 +145,9 @@ class Runs:
             if current != len(files):
                 odd = [t for t in texts if not t.startswith(CURRENT) and not t.startswith("ダウンロード: ")]
                 raise AssertionError(f"{current} of {len(files)} files current; log: {odd[:5]}")
-            print(f"  {took:.3f} s, peak {peak / 1024:.1f} MiB, read {read / 1048576:.1f} MiB", file=sys.stderr)
-            return took, peak, read
+            print(f"  {took:.3f} s to the box, {whole:.3f} s to the whole log, peak {peak / 1024:.1f} MiB,"
+                  f" read {read / 1048576:.1f} MiB", file=sys.stderr)
+            return took, peak, read, whole
         finally:
             program.stop()
 
@@ -150,7 +166,7 @@ class Runs:
             digest = digest.upper()
             if digest[0:2] + digest[9:11] + digest[16:18] + digest[25:27] + digest[32:34] != expected[name]:
                 raise AssertionError(f"openssl disagrees with the fingerprint of {name}")
-        return took, peak, sum((folder / name).stat().st_size for name, _ in files)
+        return took, peak, sum((folder / name).stat().st_size for name, _ in files), None
 
 
 def warm_up(folder, files):
@@ -162,8 +178,12 @@ def warm_up(folder, files):
 
 
 def median_best(samples):
+    """Median and best time to the box, peak memory, bytes read, median time
+    to the whole log (None for openssl)."""
     times = [s[0] for s in samples]
-    return statistics.median(times), min(times), max(s[1] for s in samples), max(s[2] for s in samples)
+    wholes = [s[3] for s in samples if s[3] is not None]
+    return (statistics.median(times), min(times), max(s[1] for s in samples), max(s[2] for s in samples),
+            statistics.median(wholes) if wholes else None)
 
 
 def main():
@@ -176,44 +196,53 @@ def main():
     parser.add_argument("--base-name", required=True)
     parser.add_argument("--cpu-count", type=Path, required=True)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--base-small-runs", type=int, default=1)
     parser.add_argument("--work", type=Path, required=True)
     parser.add_argument("shapes", nargs="+", choices=sorted(SHAPES))
     args = parser.parse_args()
     root = os.geteuid() == 0
     cores = len(os.sched_getaffinity(0))
 
+    load_before = os.getloadavg()[0]
     runs = Runs(args)
     results = {}
     try:
         plain, limited = runs.cpu_counts()
         for shape in args.shapes:
+            count = args.runs
+            base_count = args.runs if shape == "big" else args.base_small_runs
             folder, files = install(args.data, shape)
             write_update_information(args.upinfo, args.base_url, files)
             rows = {}
             print(f"{SHAPES[shape]}: warming the page cache", file=sys.stderr)
             warm_up(folder, files)
-            rows["openssl"] = [runs.openssl_run(folder, files) for _ in range(args.runs)]
+            rows["openssl"] = [runs.openssl_run(folder, files) for _ in range(count)]
             print(f"{SHAPES[shape]}: the program of {args.base_name}", file=sys.stderr)
-            rows["base"] = [runs.program_run(args.base_program, folder, files) for _ in range(args.runs)]
+            rows["base"] = [runs.program_run(args.base_program, folder, files) for _ in range(base_count)]
             print(f"{SHAPES[shape]}: without records, every core", file=sys.stderr)
             rows["none_all"] = [runs.program_run(args.program, folder, files, records=False)
-                                for _ in range(args.runs)]
+                                for _ in range(count)]
             print(f"{SHAPES[shape]}: without records, two cores", file=sys.stderr)
             rows["none_two"] = [runs.program_run(args.program, folder, files, wine=runs.two_cores, records=False)
-                                for _ in range(args.runs)]
+                                for _ in range(count)]
             print(f"{SHAPES[shape]}: records, warm", file=sys.stderr)
-            rows["warm"] = [runs.program_run(args.program, folder, files) for _ in range(args.runs)]
+            rows["warm"] = [runs.program_run(args.program, folder, files) for _ in range(count)]
             if root:
                 print(f"{SHAPES[shape]}: records, cold", file=sys.stderr)
-                rows["cold"] = [runs.program_run(args.program, folder, files, cold=True) for _ in range(args.runs)]
+                rows["cold"] = [runs.program_run(args.program, folder, files, cold=True) for _ in range(count)]
             results[shape] = rows
     finally:
         runs.close()
 
     print()
-    print(f"Yes to the last line's box, {args.runs} runs each (median, best); peak memory: VmHWM of the")
-    print("program's Wine process (openssl: max RSS); read: bytes read by the process's read calls (rchar).")
+    print(f"Seconds from Yes to the last line's box, median and best of {args.runs} runs of each kind (of")
+    print(f"{args.base_small_runs} for the program of {args.base_name} on 5,000 x 64 KiB). Peak memory: VmHWM of the")
+    print("program's Wine process (openssl: max RSS). Read: what the process's read calls took in (rchar):")
+    print("the files' bytes and, under Wine, every reply of the Wine server. Log: median seconds from Yes")
+    print("until the status log, read back once the box is up, holds every line (lines held back go in then).")
     print(f"Processors under taskset -c 0,1: {limited}  (without: {plain})")
+    print(f"Load average (1 min) before the runs {load_before:.1f}, after {os.getloadavg()[0]:.1f}:"
+          " other work on the machine slows the runs.")
     labels = {
         "warm": "records, warm",
         "cold": "records, cold (caches dropped)",
@@ -225,20 +254,22 @@ def main():
     for shape, rows in results.items():
         openssl = median_best(rows["openssl"])[0]
         print()
-        print(f"{SHAPES[shape]:36} {'median s':>9} {'best s':>8} {'x openssl':>9} {'peak MiB':>9} {'read MiB':>9}  goal")
+        print(f"{SHAPES[shape]:36} {'median s':>9} {'best s':>8} {'x openssl':>9} {'log s':>8} {'peak MiB':>9}"
+              f" {'read MiB':>9}  goal")
         for key in ("warm", "cold", "none_two", "none_all", "base", "openssl"):
             if key not in rows:
                 if key == "cold":
                     print(f"{labels[key]:36} skipped: not root (cold runs drop the page cache)")
                 continue
-            median, best, peak, read = median_best(rows[key])
+            median, best, peak, read, whole = median_best(rows[key])
+            whole = "" if whole is None else f"{whole:.3f}"
             goal = ""
             if key in ("warm", "cold"):
                 limit = RECORD_GOALS[shape]
                 goal = f"<= {limit} s  {'met' if median <= limit else 'MISSED'}"
             elif key == "none_two":
                 goal = f"<= {NO_RECORD_GOAL} x openssl  {'met' if median / openssl <= NO_RECORD_GOAL else 'MISSED'}"
-            print(f"{labels[key]:36} {median:9.3f} {best:8.3f} {median / openssl:9.2f} {peak / 1024:9.1f} "
+            print(f"{labels[key]:36} {median:9.3f} {best:8.3f} {median / openssl:9.2f} {whole:>8} {peak / 1024:9.1f} "
                   f"{read / 1048576:9.1f}  {goal}")
         base = median_best(rows["base"])[0]
         print(f"  before the records / records warm: {base / median_best(rows['warm'])[0]:.1f} times;"
