@@ -32,16 +32,16 @@ TFileReading TFileReader::ReadAndHold(const std::filesystem::path& path, const s
   const int64_t began_at = now_();
   try {
     // Whatever keeps the file from opening, the user is told the same.
-    const std::optional<TFileStamp> before = FileStampOf(path);
-    if (!before) throw ESecHashException();
     try {
       held = std::make_unique<TReadOnlyFile>(path, others);
     } catch (...) {
       throw ESecHashException();
     }
+    const std::optional<TFileStamp> before = held->Stamp(path);
+    if (!before) throw ESecHashException();
     reading.stamp = *before;
     reading.digests = Digest(*held, stop);
-    reading.unchanged = FileStampOf(path) == before;
+    reading.unchanged = held->Stamp(path) == before;
     reading.began_at = began_at;
   } catch (...) {
     reading = TFileReading{};

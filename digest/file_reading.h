@@ -23,9 +23,9 @@ struct TFileReading {
   // (EInOutError); the fields below are then unset.
   std::exception_ptr failure;
   TFileDigests digests;
-  // Taken before the file was opened. unchanged: the stamp taken after the
-  // read was the same, so the digests are those of the content the stamp
-  // names.
+  // Taken of the open file before the read. unchanged: the stamp taken after
+  // the read was the same, so the digests are those of the content the
+  // stamp names.
   TFileStamp stamp;
   bool unchanged = false;
   // The clock's time just before the file was opened: the content read is

@@ -8,6 +8,8 @@
 
 #include <ctime>
 
+#include "posix/open_file_stamp.h"
+
 namespace gs {
 namespace {
 
@@ -53,6 +55,12 @@ TFileStamp StampOf(const struct stat& info, int fd) {
 }
 
 }  // namespace
+
+std::optional<TFileStamp> StampOfOpenFile(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return StampOf(info, fd);
+}
 
 std::optional<TFileStamp> FileStampOf(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);

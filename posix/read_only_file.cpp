@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "core/exceptions.h"
+#include "posix/open_file_stamp.h"
 
 namespace gs {
 namespace {
@@ -82,6 +83,10 @@ void TReadOnlyFile::Read(void* buffer, size_t count) {
     next += got;
     count -= static_cast<size_t>(got);
   }
+}
+
+std::optional<TFileStamp> TReadOnlyFile::Stamp(const std::filesystem::path&) {
+  return StampOfOpenFile(Descriptor(handle_));
 }
 
 void TReadOnlyFile::Close() {

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+
+#include "core/system/file_stamp.h"
 
 namespace gs {
 
@@ -41,6 +44,11 @@ class TReadOnlyFile {
   // EInOutError(kReadPastEndError) when the file ends first (it became shorter
   // since its size was taken), EInOutError with the system's code on failure.
   void Read(void* buffer, size_t count);
+
+  // What the file system says of the open file now, as FileStampOf(path)
+  // says of it, without opening it again; path is the one it was opened by.
+  // nullopt when the system cannot tell.
+  std::optional<TFileStamp> Stamp(const std::filesystem::path& path);
 
   // Closes the file. Raises EInOutError when the system reports a failure;
   // the file is closed either way.

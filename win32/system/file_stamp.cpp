@@ -16,6 +16,7 @@
 #include "core/path_parts.h"
 #include "win32/system/handle_owners.h"
 #include "win32/system/long_paths.h"
+#include "win32/system/open_file_stamp.h"
 
 namespace gs {
 namespace {
@@ -109,15 +110,18 @@ std::optional<TFileStamp> FileStampOf(const std::filesystem::path& path) {
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) return std::nullopt;
-  const TVolume volume = VolumeOfFolder(FolderOfPath(FullPath(name)));
+  return StampOfOpenFile(file.Get(), name);
+}
+
+std::optional<TFileStamp> StampOfOpenFile(HANDLE file, const std::wstring& path) {
+  const TVolume volume = VolumeOfFolder(FolderOfPath(FullPath(path)));
   TFileStamp stamp;
   stamp.volume_serial = volume.serial;
   stamp.volume_keeps_stamps = volume.keeps_stamps;
   FILE_BASIC_INFO times;
   LARGE_INTEGER size;
-  if (!TakeFileId(file.Get(), volume, stamp) ||
-      !GetFileInformationByHandleEx(file.Get(), FileBasicInfo, &times, sizeof times) ||
-      !GetFileSizeEx(file.Get(), &size)) {
+  if (!TakeFileId(file, volume, stamp) || !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times) ||
+      !GetFileSizeEx(file, &size)) {
     return std::nullopt;
   }
   stamp.last_write_time = times.LastWriteTime.QuadPart;

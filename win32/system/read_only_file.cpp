@@ -8,6 +8,7 @@
 
 #include "core/exceptions.h"
 #include "win32/system/long_paths.h"
+#include "win32/system/open_file_stamp.h"
 
 namespace gs {
 namespace {
@@ -54,6 +55,10 @@ void TReadOnlyFile::Read(void* buffer, size_t count) {
     next += got;
     count -= got;
   }
+}
+
+std::optional<TFileStamp> TReadOnlyFile::Stamp(const std::filesystem::path& path) {
+  return StampOfOpenFile(Win32Handle(handle_), path.native());
 }
 
 void TReadOnlyFile::Close() {
