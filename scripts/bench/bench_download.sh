@@ -52,22 +52,11 @@ TLS_CIPHER=ECDHE-ECDSA-AES128-GCM-SHA256
 
 port=$(free_port)
 tls_port=$(free_port)
-cat > "$work/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-user root;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
+{
+  bench_nginx_conf_head "$work"
+  cat <<CONF
   sendfile on;
   tcp_nopush on;
-  client_body_temp_path $work/tmp;
-  proxy_temp_path $work/tmp;
-  fastcgi_temp_path $work/tmp;
-  uwsgi_temp_path $work/tmp;
-  scgi_temp_path $work/tmp;
   server {
     listen 127.0.0.1:$port;
     root $work/www;
@@ -82,6 +71,7 @@ http {
   }
 }
 CONF
+} > "$work/nginx.conf"
 mkdir -p "$work/tmp"
 nginx -p "$work" -c "$work/nginx.conf" &
 server_pids+=($!)

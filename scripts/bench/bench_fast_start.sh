@@ -134,26 +134,16 @@ trap '[ -z "$nginx_pid" ] || kill $nginx_pid 2>/dev/null; rm -rf "$work"; /usr/l
 # nginx serves the update information only: a file that a line wrongly calls
 # changed fails to download (404) and leaves the install as it is.
 mkdir -p "$work/www/qzd/updates/1.0" "$work/tmp"
-cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-user root;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path $work/tmp;
-  proxy_temp_path $work/tmp;
-  fastcgi_temp_path $work/tmp;
-  uwsgi_temp_path $work/tmp;
-  scgi_temp_path $work/tmp;
+{
+  bench_nginx_conf_head "$work"
+  cat <<CONF
   server {
     listen 127.0.0.1:$BENCH_PORT;
     root $work/www;
   }
 }
 CONF
+} >"$work/nginx.conf"
 echo "ready" >"$work/www/ready"
 nginx -p "$work" -c "$work/nginx.conf" &
 nginx_pid=$!

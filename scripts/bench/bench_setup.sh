@@ -13,6 +13,29 @@ WINE_BUILD_DIR=${WINE_BUILD_DIR:-$GS_ROOT/build/bench-win64}
 
 "$GS_ROOT/scripts/setup/install_deps.sh" bench
 
+# bench_nginx_conf_head WORK prints the start of an nginx configuration that
+# keeps its pid, log and temporary files in WORK (WORK/tmp must exist before
+# nginx starts), up to its open http block: the caller adds its own settings
+# and servers and closes the block.
+bench_nginx_conf_head() {
+  local work=$1
+  cat <<CONF
+worker_processes 1;
+daemon off;
+user root;
+pid $work/nginx.pid;
+error_log $work/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path $work/tmp;
+  proxy_temp_path $work/tmp;
+  fastcgi_temp_path $work/tmp;
+  uwsgi_temp_path $work/tmp;
+  scgi_temp_path $work/tmp;
+CONF
+}
+
 bench_build() {
   local tree=$1 build_dir
   shift
