@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/download_try.h"
 #include "app/shell_starter.h"
 #include "app/work_folder_files.h"
 #include "core/date_time_text.h"
@@ -17,7 +18,6 @@
 #include "run/update_view.h"
 #include "update_info/content_check_stream.h"
 #include "win32/sockets/http_cli.h"
-#include "win32/system/replacing_file.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/form.h"
 #include "win32/ui/label.h"
@@ -98,8 +98,10 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   void ShowScript(const std::vector<std::wstring>& lines) override;
   // The update run's fetcher: one transfer through HttpCli1, with the buttons
   // and the status label following it.
-  std::optional<TFileDigests> Fetch(const std::string& url, const std::wstring& local,
-                                    const TBodyCheck* check) override;
+  TFetchResult Fetch(const TFetchRequest& request) override;
+  // A second, live, with the abort button on.
+  bool PauseBeforeRetry() override;
+  void RemoveLeftovers(const std::vector<std::string>& named_urls) override;
   // The wait for the threads that read files: the window repaints and
   // answers, the start button is off; once the window is closed the wait
   // may be given up.
@@ -107,9 +109,9 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   bool ToldToEnd() const override;
   // Wakes WaitUntil; called on a worker thread.
   void WakeWait();
-  // Runs the transfer into file and judges it; true when it succeeded and
-  // replaced the local file. The status label says how it ended.
-  bool ReceiveInto(TReplacingFile& file, TContentCheckStream* checked);
+  // Runs the try's transfer and carries out its end. The status label says
+  // how it ended.
+  TFetchResult Receive(TDownloadTry& attempt);
 
   std::wstring FWorkDir;
   std::wstring FShortDateFormat;
@@ -118,6 +120,8 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   TShellStarter FStarter;
   // Made once the work folder is known.
   std::optional<TUpdateRun> FUpdateRun;
+  // The abort button was pressed during the pause before a retry.
+  bool FRetryAborted = false;
 };
 
 }  // namespace gs

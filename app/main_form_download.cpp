@@ -4,18 +4,29 @@
 
 #include <optional>
 
+#include "app/download_leftovers.h"
+#include "app/download_try.h"
 #include "app/main_form.h"
 #include "core/exceptions.h"
 #include "core/system/shift_jis_text.h"
 #include "core/text.h"
-#include "digest/digesting_stream.h"
+#include "httpcli/failure_texts.h"
 #include "win32/system/replacing_file.h"
+#include "win32/ui/application.h"
 
 namespace gs {
 namespace {
 
+// The pause before a broken transfer is continued within the run.
+constexpr ULONGLONG kRetryPauseMs = 1000;
+
 std::wstring FailureText(int status_code, const std::wstring& reason) {
   return L"通信失敗 : " + DecimalText(status_code) + L" " + reason;
+}
+
+std::wstring StartText(const std::optional<TRangeRequest>& range) {
+  if (!range) return L"受信中";
+  return L"受信中 (続きから: " + DecimalText(range->from) + L" バイト受信済み)";
 }
 
 }  // namespace
@@ -28,70 +39,85 @@ void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fin
   FUpdateRun->DownloadIfChanged(url, fingerprint);
 }
 
-std::optional<TFileDigests> TMainForm::Fetch(const std::string& url, const std::wstring& local,
-                                             const TBodyCheck* check) {
-  HttpCli1.URL = url;
+TFetchResult TMainForm::Fetch(const TFetchRequest& request) {
+  HttpCli1.URL = request.url;
   // A name that can't be written fails before anything has changed.
-  EnsureFileCanBeCreated(local);
-  TReplacingFile file(local);
-  // A body checked against its SHA-256 is known by that; any other is
-  // digested on its way to the file.
-  const bool exact = check && check->expected;
-  TDigestingStream digesting(file, !exact);
-  std::optional<TContentCheckStream> checked;
-  if (check) checked.emplace(digesting, *check);
-  HttpCli1.RcvdStream = checked ? static_cast<TReceiveStream*>(&*checked) : &digesting;
+  EnsureFileCanBeCreated(request.local);
+  TDownloadTry attempt(request);
+  attempt.TakeKeptBytes();
+  HttpCli1.Range = attempt.Range();
+  HttpCli1.RcvdStream = &attempt.Stream();
+  std::optional<std::wstring> start_over_text;
+  HttpCli1.OnHeaderEnd = [&] {
+    if (!attempt.AnswerHeader(HttpCli1.Answer())) return;
+    start_over_text = FailureText(HttpCli1.StatusCode(), DecodeShiftJis(HttpCli1.ReasonPhrase()));
+    HttpCli1.Abort();
+  };
   GetButton.SetEnabled(false);
   AbortButton.SetEnabled(true);
-  InfoLabel.SetCaption(L"受信中");
-  // On every way out: buttons back, then the stream let go. The file object
-  // itself goes last; unless committed it takes its temporary file along.
+  InfoLabel.SetCaption(StartText(attempt.Range()));
+  // On every way out: buttons back, then the stream and the try's settings
+  // let go. The try itself goes last; unless committed or kept it takes its
+  // partial file along.
   struct TTransferEnd {
     TMainForm& form;
     ~TTransferEnd() {
       form.GetButton.SetEnabled(true);
       form.AbortButton.SetEnabled(false);
       form.HttpCli1.RcvdStream = nullptr;
+      form.HttpCli1.Range.reset();
+      form.HttpCli1.OnHeaderEnd = nullptr;
     }
   } transfer_end{*this};
-  if (!ReceiveInto(file, checked ? &*checked : nullptr)) return std::nullopt;
-  TFileDigests written = digesting.Digests();
-  if (exact) written.sha256 = check->expected->sha256;
-  return written;
+  const TFetchResult result = Receive(attempt);
+  if (start_over_text) InfoLabel.SetCaption(*start_over_text);
+  return result;
 }
 
-bool TMainForm::ReceiveInto(TReplacingFile& file, TContentCheckStream* checked) {
+TFetchResult TMainForm::Receive(TDownloadTry& attempt) {
+  std::optional<std::wstring> failure;
   try {
     HttpCli1.Get();
   } catch (const EHttpException&) {
-    InfoLabel.SetCaption(FailureText(HttpCli1.StatusCode(), DecodeShiftJis(HttpCli1.ReasonPhrase())));
-    return false;
+    failure = DecodeShiftJis(HttpCli1.ReasonPhrase());
   }
-  // Only a whole answer with a 2xx status replaces the local file.
   const int status = HttpCli1.StatusCode();
-  if (!HttpCli1.AnswerComplete()) {
-    InfoLabel.SetCaption(FailureText(status, HttpCli1.IncompleteReason()));
-    return false;
-  }
-  if (status < 200 || status > 299) {
-    InfoLabel.SetCaption(FailureText(status, DecodeShiftJis(HttpCli1.ReasonPhrase())));
-    return false;
-  }
-  if (checked && !checked->Matches()) {
-    InfoLabel.SetCaption(FailureText(status, L"受信したファイルの内容が SUM 行と一致しません"));
-    return false;
-  }
-  const int64_t size = file.Size();
+  const bool aborted = Application().Terminated() ||
+                       (failure && status == kClientFailureStatus && HttpCli1.ReasonPhrase() == kAbortedText);
+  // Only a whole answer with a 2xx status replaces the local file.
+  if (!failure && !HttpCli1.AnswerComplete()) failure = HttpCli1.IncompleteReason();
+  if (!failure && (status < 200 || status > 299)) failure = DecodeShiftJis(HttpCli1.ReasonPhrase());
+  const TTryEnd end = attempt.Judge(!failure, aborted);
+  if (!failure && attempt.ContentMismatch()) failure = L"受信したファイルの内容が SUM 行と一致しません";
+  const int64_t size = attempt.Size();
   try {
-    file.Commit();
+    attempt.Carry(end.fate);
   } catch (const EInOutError& error) {
     // The last piece of the body did not fit, or the local file could not be
     // replaced: a failed transfer like any other, the local file as it was.
     InfoLabel.SetCaption(FailureText(status, error.Message()));
-    return false;
+    return {TFetchEnd::kFailed, std::nullopt};
+  }
+  if (end.end != TFetchEnd::kWritten) {
+    InfoLabel.SetCaption(FailureText(status, failure ? *failure : L""));
+    return {end.end, std::nullopt};
   }
   InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
-  return true;
+  return {TFetchEnd::kWritten, attempt.Digests()};
+}
+
+bool TMainForm::PauseBeforeRetry() {
+  FRetryAborted = false;
+  AbortButton.SetEnabled(true);
+  const ULONGLONG until = GetTickCount64() + kRetryPauseMs;
+  const bool waited =
+      WaitUntil([&] { return FRetryAborted || GetTickCount64() >= until; }, TOnToldToEnd::GiveUp);
+  AbortButton.SetEnabled(false);
+  return waited && !FRetryAborted && !ToldToEnd();
+}
+
+void TMainForm::RemoveLeftovers(const std::vector<std::string>& named_urls) {
+  RemoveDownloadLeftovers(FWorkDir, named_urls);
 }
 
 void TMainForm::HttpCli1HeaderData() { InfoLabel.SetCaption(InfoLabel.Caption() + L"."); }
@@ -100,6 +126,9 @@ void TMainForm::HttpCli1DocData(const char*, int) {
   InfoLabel.SetCaption(DecimalText(HttpCli1.RcvdCount()) + L"バイト受信完了");
 }
 
-void TMainForm::AbortButtonClick() { HttpCli1.Abort(); }
+void TMainForm::AbortButtonClick() {
+  FRetryAborted = true;
+  HttpCli1.Abort();
+}
 
 }  // namespace gs

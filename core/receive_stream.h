@@ -18,6 +18,14 @@ class TReceiveStream {
   // Cuts the stream back to size bytes and sets the position to its end; a
   // relocated answer's body is taken back out this way.
   virtual void Truncate(int64_t size) = 0;
+  // Bytes that already stand at the start of the stream, kept from an
+  // earlier transfer, handed through in order before anything is written:
+  // a stream that digests what passes takes them in, the file that holds
+  // them stores nothing again.
+  virtual void TakeKept(const char* data, size_t size) {
+    (void)data;
+    (void)size;
+  }
 };
 
 }  // namespace gs

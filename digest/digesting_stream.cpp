@@ -12,6 +12,12 @@ void TDigestingStream::Write(const char* data, size_t size) {
   size_ += size;
 }
 
+void TDigestingStream::TakeKept(const char* data, size_t size) {
+  target_.TakeKept(data, size);
+  if (sha1_) sha1_->Update(data, size);
+  size_ += size;
+}
+
 void TDigestingStream::Truncate(int64_t size) {
   target_.Truncate(size);
   if (size == 0) {

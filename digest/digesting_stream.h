@@ -20,6 +20,7 @@ class TDigestingStream : public TReceiveStream {
   // A relocated answer's body is taken back out from the start: the digest
   // starts again with it. Cut back to the middle, the digest is lost.
   void Truncate(int64_t size) override;
+  void TakeKept(const char* data, size_t size) override;
 
   // The size and, when it was taken and still fits the bytes, the SHA-1 of
   // everything written.

@@ -148,7 +148,10 @@ void THttpCliCore::TakeAnswer(std::string_view input) {
         RaiseHeaderData();
         break;
       case TResponseEvent::kHeaderLine: RaiseHeaderData(); break;
-      case TResponseEvent::kHeaderEnd: body_start_ = RcvdStream ? RcvdStream->Size() : 0; break;
+      case TResponseEvent::kHeaderEnd:
+        if (OnHeaderEnd) OnHeaderEnd();
+        body_start_ = RcvdStream ? RcvdStream->Size() : 0;
+        break;
       case TResponseEvent::kBodyData: StoreBody(parser_.BodyData()); break;
       case TResponseEvent::kAnswerEnd: AnswerEnded(true, !input.empty(), {}); return;
       case TResponseEvent::kFailed: Fail(kClientFailureStatus, parser_.ErrorText()); return;

@@ -48,6 +48,8 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   const std::string& LastHeaderLine() const { return last_header_line_; }
   // Relocation count of the current get operation.
   int LocationChangeCurCount() const { return relocation_count_; }
+  // The header of the answer being read, or of the last one.
+  const TResponseParser& Answer() const { return parser_; }
   // The URL the last request went to, relocations followed.
   const TUrlParts& CurrentUrl() const { return target_; }
 

@@ -1,11 +1,15 @@
 // The settings of the HTTP client component, with the values the updater's
 // main window gives them. The updater changes only URL at run time; the
-// others are fixed. There is no proxy: the client always connects to the
-// URL's host itself.
+// others are fixed, but for Range, which a download that continues a kept
+// part sets. There is no proxy: the client always connects to the URL's
+// host itself.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "httpcli/byte_ranges.h"
 
 namespace gs {
 
@@ -19,10 +23,17 @@ class THttpCliSettings {
   bool NoCache = false;              // true adds "Pragma: no-cache"
   bool FollowRelocation = true;      // answers that carry a Location are followed
   int LocationChangeMaxCount = 5;    // limit of the relocation count
+  // Asks every request of the next get operation, relocations included, for
+  // the rest of a body only; nullopt asks for whole bodies.
+  std::optional<TRangeRequest> Range;
 
   // Raised once for each header line taken in, the status line included and
   // the empty line that ends the header not. LastHeaderLine() holds the line.
   std::function<void()> OnHeaderData;
+  // Raised at the empty line that ends each answer's header, before any of
+  // its body is written; Answer() holds the header. A handler may cut the
+  // receive stream back or abort the transfer.
+  std::function<void()> OnHeaderEnd;
   // Raised for each block of body data once it has been counted and written
   // to the receive stream; a block holds at most 8,190 bytes.
   std::function<void(const char* buffer, int length)> OnDocData;

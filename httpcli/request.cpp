@@ -41,6 +41,7 @@ std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& targ
   if (target.port != DefaultPort(target.scheme)) request += ":" + target.port;
   request += "\r\n";
   if (settings.NoCache) request += "Pragma: no-cache\r\n";
+  if (settings.Range) request += RangeRequestLines(*settings.Range);
   request += "\r\n";
   return request;
 }

@@ -20,7 +20,8 @@ std::string RequestTarget(std::string_view path);
 
 // "GET <path> HTTP/<RequestVer>", "Accept: ", "User-Agent: ", "Host: " with
 // ":port" unless the port is the scheme's default (and "Pragma: no-cache" when NoCache is
-// set), each ended by CR LF, then the empty line.
+// set, and the Range lines when Range is), each ended by CR LF, then the
+// empty line.
 std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& target);
 
 }  // namespace gs

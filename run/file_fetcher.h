@@ -3,8 +3,11 @@
 // the status label and the abort button follow the transfer.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "digest/file_digests.h"
 
@@ -12,20 +15,57 @@
 
 namespace gs {
 
+struct TFetchRequest {
+  TFetchRequest(std::string url, std::wstring local, const TBodyCheck* check = nullptr)
+      : url(std::move(url)), local(std::move(local)), check(check) {}
+
+  std::string url;
+  // A full path of the work folder, already checked to name a file there.
+  std::wstring local;
+  // What the body must be; nullptr for no check.
+  const TBodyCheck* check = nullptr;
+  // A download line's transfer: a body that breaks off is kept in the URL's
+  // partial file, and a later try asks for the rest. Without it the body is
+  // fetched whole and nothing is kept.
+  bool keeps_parts = false;
+  // False: the partial file is not continued but emptied, and the body asked
+  // for whole.
+  bool continues = true;
+  // For a body that continued kept bytes: whether the whole file is the one
+  // its line names, asked before it replaces the local file.
+  std::function<bool(const TFileDigests&)> continued_file_fits;
+};
+
+enum class TFetchEnd {
+  kWritten,    // the whole body arrived, passed its check and replaced the local file
+  kFailed,     // nothing changed but, maybe, the partial file; the failure is shown
+  kPartKept,   // the body broke off after bytes were added to the partial file
+  kStartOver,  // the partial file cannot be continued and is gone: ask for the whole body
+};
+
+struct TFetchResult {
+  TFetchEnd end = TFetchEnd::kFailed;
+  // With kWritten: the digests of the file written, its size and its SHA-1
+  // or, with an exact check, the SHA-256 it was checked by.
+  std::optional<TFileDigests> written;
+};
+
 class TFileFetcher {
  public:
   virtual ~TFileFetcher() = default;
 
-  // Fetches url and puts its body in place of the file local (a full path of
-  // the work folder, already checked to name a file there). The digests of
-  // the body written when a whole answer with a 2xx status arrived, passed
-  // check (when one is given) and replaced the file: its size, and its SHA-1
-  // or, with an exact check, the SHA-256 it was checked by. nullopt
-  // otherwise, with the failure shown to the player and local as it was.
-  // Raises EFCreateError, before anything has changed, when local cannot be
+  // Fetches the request's url and puts its body in place of the file local,
+  // which stays as it was unless the result is kWritten. Raises
+  // EFCreateError, before anything has changed, when local cannot be
   // written.
-  virtual std::optional<TFileDigests> Fetch(const std::string& url, const std::wstring& local,
-                                            const TBodyCheck* check) = 0;
+  virtual TFetchResult Fetch(const TFetchRequest& request) = 0;
+  // A short pause before a broken transfer is tried again; false when the
+  // player aborted it or the program was told to end meanwhile.
+  virtual bool PauseBeforeRetry() = 0;
+  // At the end of a run whose update information named the download URLs
+  // given: removes the partial files of other URLs and those left for
+  // longer than a week, with what programs ended while writing left.
+  virtual void RemoveLeftovers(const std::vector<std::string>& named_urls) = 0;
 };
 
 }  // namespace gs

@@ -112,7 +112,7 @@ bool TSignedTrust::SerialAccepted(uint64_t serial) {
 
 bool TSignedTrust::FetchSignature(const std::string& signature_url, const std::wstring& signature_file) {
   const TBodyCheck signature_check = TBodyCheck::AtMost(kMaxSignatureBytes);
-  return services_.fetcher.Fetch(signature_url, signature_file, &signature_check).has_value() &&
+  return services_.fetcher.Fetch({signature_url, signature_file, &signature_check}).end == TFetchEnd::kWritten &&
          services_.files.Exists(signature_file);
 }
 

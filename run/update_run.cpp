@@ -40,7 +40,7 @@ void TUpdateRun::Run() {
   // that an endless one cannot fill the disk.
   const TBodyCheck information_check = TBodyCheck::AtMost(kMaxUpdateInformationBytes);
   const std::wstring local = LocalFileOf(services_.work_dir, url);
-  const bool fetched = services_.fetcher.Fetch(url, local, &information_check).has_value();
+  const bool fetched = services_.fetcher.Fetch({url, local, &information_check}).end == TFetchEnd::kWritten;
   if (fetched && services_.files.Exists(local)) {
     LoadAndRun(local, url);
   } else {
@@ -63,10 +63,15 @@ void TUpdateRun::LoadAndRun(const std::wstring& local, const std::string& url) {
     services_.files.DropChecks();
     throw;
   } catch (...) {
-    EndChecks();
+    EndRun();
     throw;
   }
+  EndRun();
+}
+
+void TUpdateRun::EndRun() {
   EndChecks();
+  services_.fetcher.RemoveLeftovers(DownloadUrls());
 }
 
 std::vector<std::wstring> TUpdateRun::CheckedFiles() const {
@@ -83,6 +88,15 @@ std::vector<std::wstring> TUpdateRun::CheckedFiles() const {
   return files;
 }
 
+std::vector<std::string> TUpdateRun::DownloadUrls() const {
+  std::vector<std::string> urls;
+  for (const std::string& line : lines_) {
+    const TUpdateCommand command = ParseUpdateCommand(line);
+    if (command.kind == TCommandKind::Download) urls.push_back(command.field);
+  }
+  return urls;
+}
+
 void TUpdateRun::EndChecks() {
   if (const std::optional<std::wstring> note = services_.files.EndChecks()) services_.view.AddStatus(*note);
 }
@@ -95,10 +109,31 @@ void TUpdateRun::ShowLines() {
 }
 
 bool TUpdateRun::DownloadFile(const std::string& url, const TBodyCheck* check) {
-  const std::wstring local = LocalFileOf(services_.work_dir, url);
-  const std::optional<TFileDigests> written = services_.fetcher.Fetch(url, local, check);
-  if (written) services_.files.Downloaded(local, *written);
-  return written.has_value();
+  return Download({url, LocalFileOf(services_.work_dir, url), check});
+}
+
+bool TUpdateRun::Download(TFetchRequest request) {
+  int retries = 0;
+  bool started_over = false;
+  for (;;) {
+    const TFetchResult result = services_.fetcher.Fetch(request);
+    request.continues = true;
+    switch (result.end) {
+      case TFetchEnd::kWritten:
+        services_.files.Downloaded(request.local, *result.written);
+        return true;
+      case TFetchEnd::kFailed: return false;
+      case TFetchEnd::kStartOver:
+        if (started_over) return false;
+        started_over = true;
+        request.continues = false;
+        break;
+      case TFetchEnd::kPartKept:
+        if (retries == kMaxRetries || !services_.fetcher.PauseBeforeRetry()) return false;
+        ++retries;
+        break;
+    }
+  }
 }
 
 void TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
@@ -106,7 +141,12 @@ void TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fi
   if (!services_.files.Exists(local) ||
       !trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint)) {
     const std::optional<TBodyCheck> check = trust_->DownloadCheck(url);
-    DownloadFile(url, check ? &*check : nullptr);
+    TFetchRequest request{url, local, check ? &*check : nullptr};
+    request.keeps_parts = true;
+    request.continued_file_fits = [&](const TFileDigests& digests) {
+      return trust_->DownloadIsCurrent(digests, url, fingerprint);
+    };
+    Download(std::move(request));
     return;
   }
   services_.view.AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));

@@ -24,6 +24,8 @@ namespace gs {
 
 class TUpdateRun {
  public:
+  static constexpr int kMaxRetries = 3;
+
   TUpdateRun(const TRunServices& services, std::unique_ptr<TUpdateTrust> trust, TRunSettings settings);
 
   // The whole run: the confirmation (a No changes nothing), the status log
@@ -36,7 +38,9 @@ class TUpdateRun {
   // changed, for a name that cannot be a file of the work folder.
   bool DownloadFile(const std::string& url, const TBodyCheck* check = nullptr);
   // Fetches url unless its local file exists and the trust finds it current;
-  // then only a status line says so.
+  // then only a status line says so. A transfer that breaks off after adding
+  // bytes is continued, after a pause, up to kMaxRetries times; a file that
+  // cannot be continued is asked for whole, once.
   void DownloadIfChanged(const std::string& url, const std::string& fingerprint);
   // Carries out the lines loaded for this run. A download that rewrites the
   // update information file does not change them.
@@ -46,7 +50,12 @@ class TUpdateRun {
   void LoadAndRun(const std::wstring& local, const std::string& url);
   // The local files of the download and start lines, in their order.
   std::vector<std::wstring> CheckedFiles() const;
+  // The fetcher's tries of one transfer; true once the file was written.
+  bool Download(TFetchRequest request);
+  std::vector<std::string> DownloadUrls() const;
   void EndChecks();
+  // The end of a run that loaded its lines, normally or on an error.
+  void EndRun();
   void RunMessageCommand(const TUpdateCommand& command);
   void RunDownloadCommand(const TUpdateCommand& command);
   void RunStartCommand(const TUpdateCommand& command);

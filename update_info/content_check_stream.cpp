@@ -13,11 +13,20 @@ TContentCheckStream::TContentCheckStream(TReceiveStream& target, const TBodyChec
 void TContentCheckStream::Write(const char* data, size_t size) {
   const auto current = static_cast<uint64_t>(target_.Size());
   if (size > max_size_ - current) {
+    overflowed_ = true;
     throw Exception(L"受信したファイルが " + DecimalText(static_cast<int64_t>(max_size_)) +
                     L" バイトを超えました");
   }
   if (sha256_) sha256_->Update(data, size);
   target_.Write(data, size);
+}
+
+void TContentCheckStream::TakeKept(const char* data, size_t size) {
+  // The kept bytes already stand in the target: the limit is checked
+  // against what they add up to.
+  if (static_cast<uint64_t>(target_.Size()) > max_size_) overflowed_ = true;
+  if (sha256_) sha256_->Update(data, size);
+  target_.TakeKept(data, size);
 }
 
 int64_t TContentCheckStream::Size() const { return target_.Size(); }

@@ -34,17 +34,22 @@ class TContentCheckStream : public TReceiveStream {
   // A relocated answer's body is taken back out from the start, and the
   // digest starts again with it.
   void Truncate(int64_t size) override;
+  // Kept bytes count against the limit and are digested like new ones.
+  void TakeKept(const char* data, size_t size) override;
 
   // True when the body received is the expected content (or, with only a
   // limit, always). Call once, after the transfer.
   bool Matches();
+  // True once a write was refused for going past the limit.
+  bool Overflowed() const { return overflowed_; }
 
  private:
   TReceiveStream& target_;
   uint64_t max_size_;
   std::optional<TExpectedContent> expected_;
   std::optional<TSha256> sha256_;
-  bool digest_lost_ = false;  // cut back to the middle: the digest no longer fits the bytes
+  bool digest_lost_ = false;
+  bool overflowed_ = false;  // cut back to the middle: the digest no longer fits the bytes
 };
 
 }  // namespace gs

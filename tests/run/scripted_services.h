@@ -79,6 +79,15 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   int checks_ended = 0;
   int checks_dropped = 0;
   std::set<std::wstring> given_up;
+  // Scripted ends of the tries of a URL, taken one per fetch before its body
+  // is served: kFailed, kPartKept and kStartOver end the try so; kWritten
+  // serves the body.
+  std::map<std::string, std::vector<TFetchEnd>> try_ends;
+  // The requests as fetched, and what each pause before a retry answers.
+  std::vector<TFetchRequest> requests;
+  bool pause_answer = true;
+  // The URLs each end of a run named to RemoveLeftovers.
+  std::vector<std::vector<std::string>> leftover_calls;
 
   TRunServices Services() { return {*this, *this, *this, *this, kWorkDir}; }
 
@@ -95,9 +104,26 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     shown_lines = lines;
   }
 
-  std::optional<TFileDigests> Fetch(const std::string& url, const std::wstring& local,
-                                    const TBodyCheck* check) override {
-    events.push_back(L"fetch " + std::wstring(url.begin(), url.end()) + L" to " + local);
+  TFetchResult Fetch(const TFetchRequest& request) override {
+    requests.push_back(request);
+    const std::string& url = request.url;
+    events.push_back(L"fetch " + std::wstring(url.begin(), url.end()) + L" to " + request.local +
+                     (request.continues ? L"" : L" anew"));
+    if (auto& ends = try_ends[url]; !ends.empty()) {
+      const TFetchEnd end = ends.front();
+      ends.erase(ends.begin());
+      if (end != TFetchEnd::kWritten) return {end, std::nullopt};
+    }
+    const std::optional<TFileDigests> written = Serve(url, request.local, request.check);
+    return {written ? TFetchEnd::kWritten : TFetchEnd::kFailed, written};
+  }
+  bool PauseBeforeRetry() override {
+    events.push_back(L"pause");
+    return pause_answer;
+  }
+  void RemoveLeftovers(const std::vector<std::string>& named_urls) override { leftover_calls.push_back(named_urls); }
+
+  std::optional<TFileDigests> Serve(const std::string& url, const std::wstring& local, const TBodyCheck* check) {
     const auto body = bodies.find(url);
     if (body == bodies.end()) return std::nullopt;
     TMemoryReceiveStream received;

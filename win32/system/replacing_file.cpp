@@ -60,6 +60,49 @@ TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target))
   buffer_.reserve(kWriteBufferSize);
 }
 
+TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, bool continues)
+    : target_(std::move(target)), temporary_(std::move(partial)) {
+  OpenPartial(continues);
+  buffer_.reserve(kWriteBufferSize);
+}
+
+void TReplacingFile::OpenPartial(bool continues) {
+  file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   0,  // nobody else reads a half-written body
+                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file_.Valid()) throw EFCreateError(target_);
+  LARGE_INTEGER size{};
+  if (continues && GetFileSizeEx(file_.Get(), &size) && size.QuadPart > 0) {
+    LARGE_INTEGER end{};
+    if (SetFilePointerEx(file_.Get(), end, nullptr, FILE_END)) {
+      kept_ = written_ = size.QuadPart;
+      return;
+    }
+  }
+  if (!SetEndOfFile(file_.Get())) {
+    file_.Reset();
+    DeleteFileW(temporary_.c_str());
+    throw EFCreateError(target_);
+  }
+}
+
+void TReplacingFile::ReadKept(const std::function<void(const char* data, size_t size)>& take) {
+  std::vector<char> piece(kWriteBufferSize);
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN)) RaiseWriteError(GetLastError());
+  int64_t done = 0;
+  while (done < kept_) {
+    const auto wanted = static_cast<DWORD>(std::min<int64_t>(kept_ - done, static_cast<int64_t>(piece.size())));
+    DWORD got = 0;
+    if (!ReadFile(file_.Get(), piece.data(), wanted, &got, nullptr)) RaiseWriteError(GetLastError());
+    if (got == 0) RaiseWriteError(ERROR_HANDLE_EOF);  // the file shrank under us
+    take(piece.data(), got);
+    done += got;
+  }
+  position.QuadPart = written_;
+  if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN)) RaiseWriteError(GetLastError());
+}
+
 TReplacingFile::~TReplacingFile() {
   if (file_.Valid()) {
     file_.Reset();
@@ -88,6 +131,7 @@ void TReplacingFile::Truncate(int64_t size) {
   LARGE_INTEGER position;
   position.QuadPart = size;
   if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.Get())) {
+    write_failed_ = true;
     RaiseWriteError(GetLastError());
   }
   written_ = size;
@@ -98,11 +142,25 @@ void TReplacingFile::Flush() {
   while (done < buffer_.size()) {
     DWORD piece = 0;
     DWORD wanted = static_cast<DWORD>(buffer_.size() - done);
-    if (!WriteFile(file_.Get(), buffer_.data() + done, wanted, &piece, nullptr)) RaiseWriteError(GetLastError());
+    if (!WriteFile(file_.Get(), buffer_.data() + done, wanted, &piece, nullptr)) {
+      write_failed_ = true;
+      RaiseWriteError(GetLastError());
+    }
     done += piece;
   }
   written_ += static_cast<int64_t>(done);
   buffer_.clear();
+}
+
+void TReplacingFile::Keep() {
+  try {
+    Flush();
+  } catch (const EInOutError&) {
+    file_.Reset();
+    DeleteFileW(temporary_.c_str());
+    throw;
+  }
+  file_.Reset();
 }
 
 void TReplacingFile::Commit() {

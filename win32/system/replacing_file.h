@@ -1,10 +1,13 @@
 // The local file of a download. The body is written to a temporary file in
 // the same folder, and the local file is replaced by it, in one rename, only
 // when the transfer succeeded; a failed or aborted transfer leaves the local
-// file as it was (or absent). Windows only.
+// file as it was (or absent). The temporary file has a name of its own, or
+// the fixed name of a partial file, which may be continued and may be kept
+// for a later transfer. Windows only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,12 @@ class TReplacingFile : public TReceiveStream {
   // Creates the temporary file beside target; EFCreateError(target) when it
   // cannot be created.
   explicit TReplacingFile(std::wstring target);
-  // Without Commit, removes the temporary file: the local file stays untouched.
+  // Receives into the partial file of that fixed name beside target: its
+  // bytes continued (Size() then counts them) or, with continues false,
+  // emptied. EFCreateError(target) when it cannot be opened.
+  TReplacingFile(std::wstring target, std::wstring partial, bool continues);
+  // Without Commit or Keep, removes the temporary file: the local file stays
+  // untouched.
   ~TReplacingFile() override;
   TReplacingFile(const TReplacingFile&) = delete;
   TReplacingFile& operator=(const TReplacingFile&) = delete;
@@ -40,14 +48,29 @@ class TReplacingFile : public TReceiveStream {
   // taken in use meanwhile); the local file then stays as it was and the
   // temporary file is gone.
   void Commit();
+  // Writes out what arrived and closes the temporary file, which stays for a
+  // later transfer. EInOutError when the disk refuses the bytes; the file is
+  // then removed.
+  void Keep();
+
+  // Reads back the bytes that the file held when it was opened, in order
+  // and in pieces, handing each to take. EInOutError when a read fails.
+  void ReadKept(const std::function<void(const char* data, size_t size)>& take);
+  // The bytes the file held when it was opened.
+  int64_t KeptSize() const { return kept_; }
+  // True once the disk refused a write.
+  bool WriteFailed() const { return write_failed_; }
 
  private:
   void Flush();
+  void OpenPartial(bool continues);
 
   std::wstring target_;
   std::wstring temporary_;
   TKernelHandle file_;
   int64_t written_ = 0;       // bytes already in the file
+  int64_t kept_ = 0;          // bytes the file held when it was opened
+  bool write_failed_ = false;
   std::vector<char> buffer_;  // bytes received but not yet written
 };
 

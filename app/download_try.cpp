@@ -1,0 +1,164 @@
+#include "app/download_try.h"
+
+#include <windows.h>
+
+#include "core/exceptions.h"
+#include "core/system/whole_file.h"
+#include "win32/system/atomic_file.h"
+
+namespace gs {
+namespace {
+
+// A body of at most this many bytes stays in memory until its end, so its
+// description need not be on the disk before the body is; a longer one is
+// described at its header, so that a program ended during it (even by force)
+// leaves a partial file that the next run can continue.
+constexpr int64_t kDescribedAtHeaderBeyond = int64_t{1} << 20;
+constexpr uint64_t kMaxDescriptionBytes = 64 * 1024;
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t end = path.find_last_of(L"\\/");
+  return end == std::wstring::npos ? L"" : path.substr(0, end + 1);
+}
+
+}  // namespace
+
+TDownloadTry::TDownloadTry(const TFetchRequest& request)
+    : request_(request),
+      partial_path_(FolderOf(request.local) + PartialFileName(request.url)),
+      info_path_(PartialInfoName(partial_path_)),
+      info_(StoredInfo(request, info_path_)),
+      info_on_disk_(info_.has_value()),
+      file_(request.local, partial_path_, info_.has_value()),
+      digesting_(file_, !(request.check && request.check->expected)) {
+  if (request.check) checked_.emplace(digesting_, *request.check);
+  if (request.keeps_parts) gate_.emplace(Checked());
+  const int64_t kept = file_.KeptSize();
+  // More than the whole, or the whole itself, is no part to continue.
+  if (info_ && (kept == 0 || (info_->facts.total && kept >= *info_->facts.total))) {
+    file_.Truncate(0);
+    ForgetDescription();
+    info_.reset();
+  }
+  if (info_) range_ = TRangeRequest{file_.Size(), info_->facts.validator};
+}
+
+std::optional<TPartialInfo> TDownloadTry::StoredInfo(const TFetchRequest& request, const std::wstring& info_path) {
+  if (!request.keeps_parts) return std::nullopt;
+  std::optional<std::string> text;
+  try {
+    text = ReadWholeFileUpTo(info_path, kMaxDescriptionBytes);
+  } catch (const Exception&) {
+    return std::nullopt;  // none: nothing kept for this URL
+  }
+  std::optional<TPartialInfo> info = text ? ParsePartialInfo(*text) : std::nullopt;
+  if (info && info->url == request.url && request.continues) return info;
+  // Damaged, another URL's (their names met), or not to be continued.
+  DeleteFileW(info_path.c_str());
+  return std::nullopt;
+}
+
+void TDownloadTry::TakeKeptBytes() {
+  if (!range_) return;
+  try {
+    file_.ReadKept([&](const char* data, size_t size) { Stream().TakeKept(data, size); });
+  } catch (const EInOutError&) {
+    // Kept bytes that cannot be read are no part to continue.
+    Stream().Truncate(0);
+    range_.reset();
+    ForgetDescription();
+  }
+}
+
+bool TDownloadTry::AnswerHeader(const TResponseParser& answer) {
+  if (!request_.keeps_parts) {
+    const int status = answer.StatusCode();
+    body_ = status >= 200 && status <= 299 ? TAnswerBody::kWhole : TAnswerBody::kNotTheFile;
+    return false;
+  }
+  body_ = JudgeAnswer(answer, range_, info_ ? info_->facts : TResumeFacts{});
+  gate_->Open(body_ == TAnswerBody::kRest || body_ == TAnswerBody::kWhole);
+  switch (body_) {
+    case TAnswerBody::kStartOver: return true;
+    case TAnswerBody::kNotTheFile: return false;
+    case TAnswerBody::kRest: break;
+    case TAnswerBody::kWhole: {
+      if (Stream().Size() > 0) Stream().Truncate(0);
+      const std::optional<TResumeFacts> facts = ResumeFactsOf(answer);
+      info_.reset();
+      ForgetDescription();
+      if (facts) info_ = TPartialInfo{request_.url, *facts};
+      if (info_ && (!facts->total || *facts->total > kDescribedAtHeaderBeyond)) DescribeNow();
+      break;
+    }
+  }
+  body_start_ = file_.Size();
+  return false;
+}
+
+TTryEnd TDownloadTry::Judge(bool whole_answer, bool aborted) {
+  TTryFacts facts;
+  facts.body = body_;
+  facts.whole_answer = whole_answer;
+  facts.overflowed = checked_ && checked_->Overflowed();
+  facts.write_failed = file_.WriteFailed();
+  facts.aborted = aborted;
+  facts.keeps_parts = request_.keeps_parts;
+  facts.can_continue = info_.has_value();
+  facts.file_bytes = file_.Size();
+  const bool file_body = body_ == TAnswerBody::kRest || body_ == TAnswerBody::kWhole;
+  facts.bytes_added = file_body ? file_.Size() - body_start_ : 0;
+  facts.content_fits = whole_answer && file_body && ContentFits();
+  return EndOfTry(facts);
+}
+
+bool TDownloadTry::ContentFits() {
+  const bool fits = (!checked_ || checked_->Matches()) &&
+                    (body_ != TAnswerBody::kRest || !request_.continued_file_fits ||
+                     request_.continued_file_fits(Digests()));
+  content_mismatch_ = !fits;
+  return fits;
+}
+
+void TDownloadTry::Carry(TPartialFate fate) {
+  switch (fate) {
+    case TPartialFate::kCommit:
+      ForgetDescription();
+      file_.Commit();
+      return;
+    case TPartialFate::kKeep:
+      if (!info_on_disk_) DescribeNow();
+      if (!info_on_disk_) return;  // undescribed, it would be litter: it goes
+      try {
+        file_.Keep();
+      } catch (const EInOutError&) {
+        ForgetDescription();  // the partial file itself is gone
+      }
+      return;
+    case TPartialFate::kDiscard:
+      ForgetDescription();  // the partial file goes with this try
+      return;
+  }
+}
+
+TFileDigests TDownloadTry::Digests() const {
+  TFileDigests digests = digesting_.Digests();
+  if (request_.check && request_.check->expected) digests.sha256 = request_.check->expected->sha256;
+  return digests;
+}
+
+void TDownloadTry::DescribeNow() {
+  try {
+    WriteFileAtomically(info_path_, PartialInfoText(*info_));
+    info_on_disk_ = true;
+  } catch (const Exception&) {
+    info_on_disk_ = false;  // the try goes on; the part is just not kept
+  }
+}
+
+void TDownloadTry::ForgetDescription() {
+  if (info_on_disk_) DeleteFileW(info_path_.c_str());
+  info_on_disk_ = false;
+}
+
+}  // namespace gs

@@ -1,0 +1,74 @@
+// One try of a download into its URL's partial file beside the local file:
+// what it continues, the checks its bytes pass on the way, what each answer
+// is for the file, and what becomes of the partial file at its end (the
+// decisions are run/download_try.h's). Windows only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "digest/digesting_stream.h"
+#include "httpcli/body_gate_stream.h"
+#include "httpcli/byte_ranges.h"
+#include "run/download_try.h"
+#include "run/file_fetcher.h"
+#include "run/partial_files.h"
+#include "update_info/content_check_stream.h"
+#include "win32/system/replacing_file.h"
+
+namespace gs {
+
+class TDownloadTry {
+ public:
+  // Opens the partial file, continuing it when the request lets it and its
+  // description belongs to the URL. EFCreateError(local) when it cannot be
+  // opened.
+  explicit TDownloadTry(const TFetchRequest& request);
+  TDownloadTry(const TDownloadTry&) = delete;
+  TDownloadTry& operator=(const TDownloadTry&) = delete;
+
+  // The stream the HTTP client writes into.
+  TReceiveStream& Stream() { return gate_ ? static_cast<TReceiveStream&>(*gate_) : Checked(); }
+  // What to ask for when the try continues kept bytes.
+  const std::optional<TRangeRequest>& Range() const { return range_; }
+  // Hands the kept bytes through the checks, before the transfer.
+  void TakeKeptBytes();
+  // At the end of each answer's header. True when the transfer is to be
+  // aborted: its partial file cannot be continued.
+  bool AnswerHeader(const TResponseParser& answer);
+
+  // What the try's end is, from what the transfer told.
+  TTryEnd Judge(bool whole_answer, bool aborted);
+  // Carries out the end: commits, keeps or removes the partial file.
+  // EInOutError when the commit fails (the local file then as it was).
+  void Carry(TPartialFate fate);
+
+  int64_t Size() const { return file_.Size(); }
+  bool ContentMismatch() const { return content_mismatch_; }
+  // The digests of the file written: its size and its SHA-1 or, with an
+  // exact check, the SHA-256 it was checked by.
+  TFileDigests Digests() const;
+
+ private:
+  static std::optional<TPartialInfo> StoredInfo(const TFetchRequest& request, const std::wstring& info_path);
+  TReceiveStream& Checked() { return checked_ ? static_cast<TReceiveStream&>(*checked_) : digesting_; }
+  bool ContentFits();
+  void DescribeNow();
+  void ForgetDescription();
+
+  const TFetchRequest& request_;
+  const std::wstring partial_path_;
+  const std::wstring info_path_;
+  std::optional<TPartialInfo> info_;  // what the partial file holds, as described
+  bool info_on_disk_ = false;
+  TReplacingFile file_;
+  TDigestingStream digesting_;
+  std::optional<TContentCheckStream> checked_;
+  std::optional<TBodyGateStream> gate_;
+  std::optional<TRangeRequest> range_;
+  TAnswerBody body_ = TAnswerBody::kNotTheFile;
+  int64_t body_start_ = 0;  // the file's size where the last answer's body began
+  bool content_mismatch_ = false;
+};
+
+}  // namespace gs
