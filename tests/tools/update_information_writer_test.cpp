@@ -1,9 +1,12 @@
 // The publishing tool's update information file, read back by the game
-// starter's own line rules, against sha1sum and sha256sum.
+// starter's own line rules, against sha1sum and sha256sum, and the upload
+// tree of content-addressed publishing.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -11,6 +14,7 @@
 #include "tests/support/reference_sha1.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish_upinfo/update_information_writer.h"
+#include "tools/publish_upinfo/upload_tree.h"
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
 #include "update_info/update_command.h"
@@ -226,6 +230,169 @@ TEST(UpdateInformationWriter, RefusesAnUpdateBaseAddressThatNoGameStarterIsBuilt
     EXPECT_THROW(
         WriteUpdateInformation({folder.Path() / "files", "http://h", "game.exe", "", 1, c.update_base_urls}),
         EPublication);
+  }
+}
+
+std::string ContentOf(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Every file under a folder, by its path inside it.
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    files[entry.path().lexically_relative(folder).generic_string()] = ContentOf(entry.path());
+  }
+  return files;
+}
+
+TEST(UpdateInformationWriter, NamesAContentFolderByTheFirst16DigitsOfTheSha256) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"no bytes", "", "e3b0c44298fc1c14"},
+      {"abc", "abc", "ba7816bf8f01cfea"},
+      {"the 56-byte FIPS message", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "248d6a61d20638b8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ContentFolderName(Sha256Of(c.bytes)), c.expected);
+  }
+}
+
+TEST(UpdateInformationWriter, ContentAddressedDownloadsKeepTheirNamesAndSumLines) {
+  test::TempFolder folder;
+  const auto files = folder.Path() / "files";
+  folder.WriteFile("files/game.exe", test::RandomBytes(70000, 1));
+  folder.WriteFile(u8"files/ステージ.dat", test::RandomBytes(1000, 2));
+  folder.WriteFile("files/data/levels/level1.dat", "level one\r\n");
+  folder.WriteFile("files/empty.txt", "");
+  folder.WriteFile("files/a/same1.dat", "same");  // one content under two names: one folder
+  folder.WriteFile("files/b/same2.dat", "same");
+  TPublication publication{files, "http://cdn.example.com/game/files/", "game.exe", "", 3, {"http://h"}};
+  const std::string by_path = WriteUpdateInformation(publication);
+  publication.content_addressed = true;
+  const TPublished by_content = Publish(publication);
+
+  const std::string stage = "\x83\x58\x83\x65\x81\x5b\x83\x57.dat";  // Shift-JIS "ステージ.dat"
+  const struct {
+    const char* relative;  // inside files
+    std::string name;      // in the work folder, Shift-JIS
+  } expected_files[] = {
+      {"a/same1.dat", "same1.dat"},
+      {"b/same2.dat", "same2.dat"},
+      {"data/levels/level1.dat", "level1.dat"},
+      {"empty.txt", "empty.txt"},
+      {"ステージ.dat", stage},
+      {"game.exe", "game.exe"},  // the program to start last
+  };
+  const std::vector<std::string> path_lines = UpdateScriptLines(by_path);
+  const std::vector<std::string> content_lines = UpdateScriptLines(by_content.text);
+  ASSERT_EQ(content_lines.size(), path_lines.size());
+  size_t download = 0;
+  for (size_t i = 0; i < content_lines.size(); ++i) {
+    const TUpdateCommand command = ParseUpdateCommand(content_lines[i]);
+    if (command.kind != TCommandKind::Download) {
+      EXPECT_EQ(content_lines[i], path_lines[i]) << "every line but DLD as without content addressing";
+      continue;
+    }
+    ASSERT_LT(download, std::size(expected_files));
+    const auto& file = expected_files[download++];
+    SCOPED_TRACE(file.relative);
+    const std::filesystem::path source = files / std::filesystem::path(reinterpret_cast<const char8_t*>(file.relative));
+    const std::string hash = FirstWordOf("sha256sum", source).substr(0, 16);
+    EXPECT_EQ(command.field, "http://cdn.example.com/game/files/" + hash + "/" + file.name);
+    EXPECT_EQ(command.fingerprint, ParseUpdateCommand(path_lines[i]).fingerprint);
+    EXPECT_EQ(UrlToFileName(command.field), UrlToFileName(ParseUpdateCommand(path_lines[i]).field));
+
+    ASSERT_EQ(by_content.uploads.size(), std::size(expected_files));
+    const TUploadFile& upload = by_content.uploads[download - 1];
+    EXPECT_EQ(upload.source, source);
+    EXPECT_EQ(upload.target, std::filesystem::path("files") / hash / source.filename());
+    EXPECT_EQ(upload.digests.size, std::filesystem::file_size(source));
+  }
+  EXPECT_EQ(download, std::size(expected_files));
+  TSignedLinesFault fault;
+  EXPECT_TRUE(ReadSignedUpdateLines(content_lines, fault)) << fault.subject;
+  EXPECT_TRUE(Publish({files, "http://h", "game.exe", "", 1, {"http://h"}}).uploads.empty())
+      << "no tree without content addressing";
+}
+
+// A publication of the files under folder/files, content-addressed.
+std::vector<TUploadFile> UploadsOf(const test::TempFolder& folder) {
+  return Publish({folder.Path() / "files", "http://h", "game.exe", "", 1, {"http://h"}, std::nullopt, true}).uploads;
+}
+
+TEST(UploadTree, CopiesEveryFileByteForByteIntoItsContentFolder) {
+  test::TempFolder folder;
+  // Larger than the copy's pieces and no multiple of them.
+  const std::string large = test::RandomBytes((3 << 20) + 17, 3);
+  folder.WriteFile("files/game.exe", large);
+  folder.WriteFile("files/data/empty.dat", "");
+  const auto tree = folder.Path() / "out";  // made by the placement
+
+  const TPlacement placement = PlaceUploadFiles(tree, UploadsOf(folder));
+  EXPECT_EQ(placement.copied, 2u);
+  EXPECT_EQ(placement.kept, 0u);
+  const std::map<std::string, std::string> expected = {
+      {"files/" + ContentFolderName(Sha256Of(large)) + "/game.exe", large},
+      {"files/e3b0c44298fc1c14/empty.dat", ""},
+  };
+  EXPECT_EQ(FilesUnder(tree), expected) << "the files, and no partial copy beside them";
+}
+
+TEST(UploadTree, KeepsAFileInPlaceAndReplacesOneOfOtherContent) {
+  const std::string content = "the program";
+  const std::string target = "files/" + ContentFolderName(Sha256Of(content)) + "/game.exe";
+  const struct {
+    const char* name;
+    std::optional<std::string> before;  // in the tree; none: no file
+    bool kept;
+  } cases[] = {
+      {"the same bytes", content, true},
+      {"other bytes of the same size", "the Program", false},
+      {"a shorter file", "the prog", false},
+      {"a longer file", content + "!", false},
+  };
+  const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    folder.WriteFile("files/game.exe", content);
+    const auto tree = folder.Path() / "out";
+    if (c.before) {
+      folder.WriteFile("out/" + target, *c.before);
+      std::filesystem::last_write_time(tree / target, an_hour_ago);
+    }
+    const TPlacement placement = PlaceUploadFiles(tree, UploadsOf(folder));
+    EXPECT_EQ(placement.kept, c.kept ? 1u : 0u);
+    EXPECT_EQ(placement.copied, c.kept ? 0u : 1u);
+    EXPECT_EQ(FilesUnder(tree), (std::map<std::string, std::string>{{target, content}}));
+    EXPECT_EQ(std::filesystem::last_write_time(tree / target) == an_hour_ago, c.kept) << "untouched when kept";
+  }
+}
+
+TEST(UploadTree, RefusesAFileThatChangedAfterItWasPublished) {
+  const struct {
+    const char* name;
+    std::string now;
+  } cases[] = {
+      {"other bytes of the same size", "the Program"},
+      {"longer", "the program, version 2"},
+      {"shorter", "the prog"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    folder.WriteFile("files/game.exe", "the program");
+    const std::vector<TUploadFile> uploads = UploadsOf(folder);
+    folder.WriteFile("files/game.exe", c.now);
+    EXPECT_THROW(PlaceUploadFiles(folder.Path() / "out", uploads), EPublication);
+    EXPECT_EQ(FilesUnder(folder.Path() / "out"), (std::map<std::string, std::string>{})) << "no copy left behind";
   }
 }
 

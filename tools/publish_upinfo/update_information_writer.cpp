@@ -28,8 +28,9 @@ std::wstring AsciiOf(const std::string& name) {
 }
 
 struct TPublishedFile {
-  std::string url;   // Shift-JIS
-  std::string name;  // Shift-JIS, the name in the work folder
+  std::filesystem::path relative;  // inside the publication's folder
+  std::string url;                 // Shift-JIS
+  std::string name;                // Shift-JIS, the name in the work folder
   TFileDigests digests;
 };
 
@@ -135,9 +136,10 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
   std::map<std::string, std::string> owners;  // name in the work folder -> path in the folder
   for (const auto& relative : relatives) {
     TPublishedFile file;
-    file.url = base;
-    for (const auto& segment : relative) file.url += "/" + UrlSegment(Utf8(segment));
-    file.name = UrlToFileName(file.url);
+    file.relative = relative;
+    std::string path_url = base;
+    for (const auto& segment : relative) path_url += "/" + UrlSegment(Utf8(segment));
+    file.name = UrlToFileName(path_url);
     if (IsReservedFileName(AsciiOf(file.name))) throw EPublication("file name that Windows keeps for a device: " + Utf8(relative));
     const auto [owner, added] = owners.emplace(file.name, Utf8(relative));
     if (!added) {
@@ -145,6 +147,10 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
                          owner->second + " and " + Utf8(relative));
     }
     file.digests = ReadFileDigests(sec_hash, publication.folder / relative);
+    // The name stays the last segment, so the work folder gets the same file
+    // from either address.
+    file.url = publication.content_addressed ? base + "/" + ContentFolderName(*file.digests.sha256) + "/" + file.name
+                                             : path_url;
     if (Utf8(relative) == publication.start) start_name = file.name;
     files.push_back(std::move(file));
   }
@@ -157,11 +163,13 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
 
 }  // namespace
 
+std::string ContentFolderName(const TSha256Digest& sha256) { return HexText(sha256.data(), 8); }
+
 std::chrono::year_month_day LastValidDay(std::chrono::sys_days today, std::chrono::days days) {
   return std::chrono::year_month_day{today + days};
 }
 
-std::string WriteUpdateInformation(const TPublication& publication) {
+TPublished Publish(const TPublication& publication) {
   if (publication.serial == 0) throw EPublication("the serial must be a number above 0");
   const std::string for_and_expiry = ForAndExpiryLines(publication);
   std::string start_name;
@@ -190,7 +198,19 @@ std::string WriteUpdateInformation(const TPublication& publication) {
   text += Line({kStartCommandWord, start_name, start_fingerprint});
   // The game starter stops the transfer of larger update information at the cap.
   if (text.size() > kMaxUpdateInformationBytes) throw EPublication("the update information would be larger than 1 MiB");
-  return text;
+
+  TPublished published{std::move(text), {}};
+  if (publication.content_addressed) {
+    for (const TPublishedFile& file : files) {
+      published.uploads.push_back({publication.folder / file.relative,
+                                   std::filesystem::path("files") / ContentFolderName(*file.digests.sha256) /
+                                       file.relative.filename(),
+                                   file.digests});
+    }
+  }
+  return published;
 }
+
+std::string WriteUpdateInformation(const TPublication& publication) { return Publish(publication).text; }
 
 }  // namespace gs

@@ -1,5 +1,7 @@
 // Writes the update information file for a folder of game files, so that
-// game starters with and without a publisher's key both work with it.
+// game starters with and without a publisher's key both work with it, and
+// for content-addressed publishing says which file goes where in the tree
+// to upload.
 #pragma once
 
 #include <chrono>
@@ -9,6 +11,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/system/sha256.h"
+#include "digest/file_digests.h"
 
 namespace gs {
 
@@ -23,6 +28,25 @@ struct TPublication {
   std::vector<std::string> update_base_urls;
   // The last day (UTC) on which the file is valid; none: it never expires.
   std::optional<std::chrono::year_month_day> last_valid_day = std::nullopt;
+  // Whether every file is served at an address made from its content,
+  // base_url/<content folder>/<name>, in place of base_url/<its path inside
+  // folder>: the bytes behind such an address never change, so servers and
+  // caches may keep them for good. base_url then names where the upload
+  // tree's files/ folder is served.
+  bool content_addressed = false;
+};
+
+// A game file's place in the tree uploaded for content-addressed publishing.
+struct TUploadFile {
+  std::filesystem::path source;  // the game file, inside the publication's folder
+  std::filesystem::path target;  // inside the tree: files/<content folder>/<name>
+  TFileDigests digests;          // its size and SHA-256 as published
+};
+
+// What a publication writes.
+struct TPublished {
+  std::string text;                  // the update information file's bytes
+  std::vector<TUploadFile> uploads;  // content-addressed: every file's place, in DLD line order; else none
 };
 
 // A publication that cannot be written: the text says why.
@@ -34,7 +58,11 @@ class EPublication : public std::runtime_error {
 // The last valid day of a file that expires days after today.
 std::chrono::year_month_day LastValidDay(std::chrono::sys_days today, std::chrono::days days);
 
-// The file's bytes, Shift-JIS with CR LF:
+// The folder of a content in the upload tree and in its address: the first
+// 16 hexadecimal digits, lower case, of its SHA-256.
+std::string ContentFolderName(const TSha256Digest& sha256);
+
+// The update information file's bytes, Shift-JIS with CR LF:
 //   MSG<TAB>message                   (when a message is given)
 //   VER<TAB>serial
 //   FOR<TAB>URL                        for every update base address, in the
@@ -43,7 +71,10 @@ std::chrono::year_month_day LastValidDay(std::chrono::sys_days today, std::chron
 //   EXP<TAB>YYYYMMDD                   (when a last valid day is given)
 //   SUM<TAB>name<TAB>size<TAB>SHA-256  for every file, in name order, the
 //                                      program to start last
-//   DLD<TAB>URL<TAB>fingerprint        for every file, in the same order
+//   DLD<TAB>URL<TAB>fingerprint        for every file, in the same order:
+//                                      base_url/<path inside folder>, or
+//                                      base_url/<content folder>/<name>
+//                                      when content-addressed
 //   OPN<TAB>name<TAB>fingerprint       for the program to start
 // Every file of the folder and its subfolders is downloaded into the game
 // starter's work folder under its own name (the last URL segment), so two
@@ -53,7 +84,12 @@ std::chrono::year_month_day LastValidDay(std::chrono::sys_days today, std::chron
 // starter compares its own address with the FOR lines byte for byte, so an
 // update base address that no build setting can be (without http:// or
 // https://, with a blank, a control character, a character outside ASCII or
-// a slash at the end) is refused too.
+// a slash at the end) is refused too. The name (the last URL segment) is the
+// same either way, and the SUM lines name the files by it, so a game starter
+// reads the same files from both forms.
+TPublished Publish(const TPublication& publication);
+
+// Publish's update information file alone.
 std::string WriteUpdateInformation(const TPublication& publication);
 
 }  // namespace gs
