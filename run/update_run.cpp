@@ -143,7 +143,7 @@ void TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fi
     const std::optional<TBodyCheck> check = trust_->DownloadCheck(url);
     TFetchRequest request{url, local, check ? &*check : nullptr};
     request.keeps_parts = true;
-    request.continued_file_fits = [&](const TFileDigests& digests) {
+    request.continued_file_fits = [this, url, fingerprint](const TFileDigests& digests) {
       return trust_->DownloadIsCurrent(digests, url, fingerprint);
     };
     Download(std::move(request));

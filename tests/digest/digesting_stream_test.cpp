@@ -21,6 +21,8 @@ TEST(DigestingStreamTest, DigestsWhatTheFileEndsUpHolding) {
     bool sha1;
     std::function<void(TDigestingStream&)> write;
     std::optional<TSecHashDigest> expected_sha1;
+    // Bytes the file holds before, kept from an earlier transfer.
+    std::string_view kept = {};
   };
   const Case cases[] = {
       {"in pieces", true,
@@ -42,10 +44,17 @@ TEST(DigestingStreamTest, DigestsWhatTheFileEndsUpHolding) {
          s.Truncate(11);
        },
        std::nullopt},
+      {"continued from kept bytes", true,
+       [](TDigestingStream& s) {
+         s.TakeKept("hello ", 6);
+         s.Write("world", 5);
+       },
+       Sha1Of("hello world"), "hello "},
       {"counted only", false, [](TDigestingStream& s) { s.Write("hello world", 11); }, std::nullopt},
   };
   for (const Case& c : cases) {
     TMemoryReceiveStream file;
+    file.Write(c.kept.data(), c.kept.size());
     TDigestingStream stream(file, c.sha1);
     c.write(stream);
     EXPECT_EQ(file.Bytes(), "hello world") << c.what;

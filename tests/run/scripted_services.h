@@ -86,6 +86,10 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   // The requests as fetched, and what each pause before a retry answers.
   std::vector<TFetchRequest> requests;
   bool pause_answer = true;
+  // Each fetch whose request checks a continued file asks that check of
+  // these bytes, and the answers land here.
+  std::string continued_probe;
+  std::vector<bool> probe_fits;
   // The URLs each end of a run named to RemoveLeftovers.
   std::vector<std::vector<std::string>> leftover_calls;
 
@@ -106,6 +110,7 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
 
   TFetchResult Fetch(const TFetchRequest& request) override {
     requests.push_back(request);
+    if (request.continued_file_fits) probe_fits.push_back(request.continued_file_fits(DigestsOf(continued_probe)));
     const std::string& url = request.url;
     events.push_back(L"fetch " + std::wstring(url.begin(), url.end()) + L" to " + request.local +
                      (request.continues ? L"" : L" anew"));

@@ -291,5 +291,67 @@ TEST_F(UpdateRunTest, ARunEndedByAnErrorEndsItsChecksAndACheckGivenUpEndsOnlyIts
       << "no fetch for the line given up";
 }
 
+
+// A download line's transfer that breaks off is tried again after a pause
+// while each try added bytes, at most three times; one that cannot be
+// continued is asked for whole once; an abort is never tried again.
+TEST_F(UpdateRunTest, ABrokenDownloadIsContinuedUpToThreeTimesAndAskedForWholeOnce) {
+  using E = TFetchEnd;
+  const std::wstring fetch = L"fetch http://h/a.pak to C:\\game\\a.pak";
+  struct Case {
+    const char* what;
+    std::vector<TFetchEnd> ends;
+    bool pause_answer;
+    std::vector<std::wstring> events;
+    bool written;
+  } cases[] = {
+      {"continued twice", {E::kPartKept, E::kPartKept}, true,
+       {fetch, L"pause", fetch, L"pause", fetch}, true},
+      {"broken four times", {E::kPartKept, E::kPartKept, E::kPartKept, E::kPartKept}, true,
+       {fetch, L"pause", fetch, L"pause", fetch, L"pause", fetch}, false},
+      {"failed without adding bytes, or aborted", {E::kFailed}, true, {fetch}, false},
+      {"aborted in the pause", {E::kPartKept}, false, {fetch, L"pause"}, false},
+      {"not to be continued", {E::kStartOver}, true, {fetch, fetch + L" anew"}, true},
+      {"not to be continued twice", {E::kStartOver, E::kStartOver}, true, {fetch, fetch + L" anew"}, false},
+      {"asked anew, then continued", {E::kStartOver, E::kPartKept}, true,
+       {fetch, fetch + L" anew", L"pause", fetch}, true},
+  };
+  for (const Case& c : cases) {
+    scripted_ = {};
+    scripted_.bodies["http://h/a.pak"] = "pak";
+    scripted_.try_ends["http://h/a.pak"] = c.ends;
+    scripted_.pause_answer = c.pause_answer;
+    std::vector<std::wstring> expected = {L"log ダウンロード: http://h/a.pak"};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(RunWith("DLD\thttp://h/a.pak\t" + FingerprintOf("pak") + "\r\n", 1), expected)
+        << c.what << "\n" << test::EventsText(scripted_.events);
+    EXPECT_EQ(scripted_.files.contains(L"C:\\game\\a.pak"), c.written) << c.what;
+    EXPECT_EQ(scripted_.downloaded.size(), c.written ? 1u : 0u) << c.what;
+  }
+}
+
+TEST_F(UpdateRunTest, OnlyDownloadLinesKeepPartsAndAContinuedFileMustBeTheLinesOwn) {
+  scripted_.bodies["http://h/a.pak"] = "pak";
+  for (const std::string probe : {"pak", "pa!"}) {
+    scripted_.continued_probe = probe;
+    scripted_.files.erase(L"C:\\game\\a.pak");
+    RunWith("DLD\thttp://h/a.pak\t" + FingerprintOf("pak") + "\r\n", 1);
+  }
+  ASSERT_EQ(scripted_.requests.size(), 4u);
+  EXPECT_FALSE(scripted_.requests[0].keeps_parts) << "the update information file is fetched whole";
+  EXPECT_TRUE(scripted_.requests[1].keeps_parts);
+  EXPECT_EQ(scripted_.probe_fits, (std::vector<bool>{true, false}));
+}
+
+TEST_F(UpdateRunTest, TheLeftoversOfDownloadsAreClearedOnlyByARunThatLoadedItsLines) {
+  RunWith("DLD\thttp://h/a.pak\t0000000000\r\nMSG\thi\r\nDLD\thttp://h/b.pak\r\n", 3);
+  ASSERT_EQ(scripted_.leftover_calls.size(), 1u);
+  EXPECT_EQ(scripted_.leftover_calls[0], (std::vector<std::string>{"http://h/a.pak", "http://h/b.pak"}));
+  // Without update information no line can tell which parts are still wanted.
+  scripted_.bodies.erase(kInfoUrl);
+  MakeRun().Run();
+  EXPECT_EQ(scripted_.leftover_calls.size(), 1u);
+}
+
 }  // namespace
 }  // namespace gs

@@ -72,5 +72,26 @@ TEST(ContentCheckStream, ALimitAloneTakesAnyBody) {
   EXPECT_TRUE(Receive(stream, "12345678", 3));
 }
 
+// A continued body: the kept bytes count as the first of the file, so the
+// size and the digest cover the whole file, and a damaged kept byte shows.
+TEST(ContentCheckStream, KeptBytesAreCheckedWithTheRest) {
+  const std::string body = "the whole file\r\n";
+  for (const std::string& kept : {body.substr(0, 9), std::string("thE whole")}) {
+    TMemoryReceiveStream file;
+    file.Write(kept.data(), kept.size());
+    TContentCheckStream stream(file, TBodyCheck::Exactly(ContentOf(body)));
+    stream.TakeKept(kept.data(), kept.size());
+    EXPECT_EQ(Receive(stream, body.substr(9), 3), kept == body.substr(0, 9)) << kept;
+    EXPECT_EQ(file.Size(), static_cast<int64_t>(body.size()));
+  }
+  // The limit counts the kept bytes.
+  TMemoryReceiveStream file;
+  file.Write(body.data(), body.size());
+  TContentCheckStream stream(file, TBodyCheck::Exactly(ContentOf(body)));
+  stream.TakeKept(body.data(), body.size());
+  EXPECT_THROW(stream.Write("x", 1), Exception);
+  EXPECT_TRUE(stream.Overflowed());
+}
+
 }  // namespace
 }  // namespace gs
