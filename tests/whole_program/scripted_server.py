@@ -3,7 +3,8 @@
 Each path gets a list of steps: bytes to send, Delay(seconds), Close() (end
 the connection at once), Hold() (keep the connection open and silent until
 the server stops) and KeepAlive() (wait for the next request on the same
-connection). Every request is recorded with its exact bytes.
+connection); or a function that gives the steps for each request anew.
+Every request is recorded with its exact bytes.
 
 Given a TLS context, the server also speaks HTTPS on the same port: a
 connection whose first byte opens a TLS handshake is served over TLS. Such a
@@ -66,6 +67,14 @@ class Request:
     def lines(self):
         return self.raw.decode("latin-1").split("\r\n")
 
+    def header(self, name):
+        """The value of the header line of that name, or None."""
+        for line in self.lines[1:]:
+            key, colon, value = line.partition(":")
+            if colon and key.lower() == name.lower():
+                return value.strip()
+        return None
+
 
 def answer(body=b"", status="200 OK", headers=(), length=True):
     """A whole HTTP/1.1 answer with a Content-Length unless length is False."""
@@ -97,7 +106,11 @@ class ScriptedServer:
         self._thread.start()
 
     def route(self, path, *steps):
-        """Scripts the answer for a path; a bytes or str argument is one send step."""
+        """Scripts the answer for a path; a bytes or str argument is one send
+        step. A function alone instead gives the steps for each Request."""
+        if len(steps) == 1 and callable(steps[0]):
+            self.routes[path] = steps[0]
+            return
         self.routes[path] = [s.encode("cp932") if isinstance(s, str) else s for s in steps]
 
     def upinfo(self, text):
@@ -160,9 +173,12 @@ class ScriptedServer:
                 if raw is None:
                     return
                 path = raw.split(b" ", 2)[1].decode("latin-1")
+                request = Request(path, raw, number)
                 with self._lock:
-                    self.requests.append(Request(path, raw, number))
+                    self.requests.append(request)
                 steps = self.routes.get(path, [answer(b"not found", "404 Not Found")])
+                if callable(steps):
+                    steps = steps(request)
                 ending = self._play(connection, steps)
                 if ending is not True:
                     clean_end = ending is not CutTls

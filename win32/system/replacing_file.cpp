@@ -72,7 +72,12 @@ void TReplacingFile::OpenPartial(bool continues) {
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_.Valid()) throw EFCreateError(target_);
   LARGE_INTEGER size{};
-  if (continues && GetFileSizeEx(file_.Get(), &size) && size.QuadPart > 0) {
+  const bool sized = GetFileSizeEx(file_.Get(), &size);
+  // An empty file is left as it is: Wine sets the end of a file at its
+  // current length by writing a byte past it and cutting that off again,
+  // which FAT through FUSE gets wrong (the byte stays at the file's start).
+  if (sized && size.QuadPart == 0) return;
+  if (continues && sized) {
     LARGE_INTEGER end{};
     if (SetFilePointerEx(file_.Get(), end, nullptr, FILE_END)) {
       kept_ = written_ = size.QuadPart;
