@@ -18,7 +18,7 @@ import time
 import pytest
 
 import harness
-from harness import fingerprint
+from harness import fingerprint, install_recorder, recorded_starts
 from scripted_server import Close, Delay, Hold, Request, UPINFO_PATH, answer
 from test_digest_records import holding
 from test_signed_update_run import FOR_LINE, publish, signed_program, sum_line  # noqa: F401 (fixtures)
@@ -520,3 +520,31 @@ def test_a_body_broken_on_the_way_from_nginx_is_continued_from_it(start_program,
     log = harness.wait_for(lambda: len(access_log.read_text().splitlines()) == 2 and access_log.read_text(),
                            what="nginx's log of both requests")
     assert sorted(log.splitlines()) == ["200 -", f"206 bytes={len(body)}-"]
+
+
+PUBLISH_TOOL = harness.ROOT / "build" / "native" / "tools" / "publish_upinfo" / "publish_upinfo"
+
+
+def test_a_content_addressed_tree_served_by_nginx_updates_the_game(signed_program, server, publish, nginx, game,
+                                                                    tmp_path):
+    """publish_upinfo's tree under addresses of the files' content, served
+    as it is by nginx; the signed program fetches, checks and starts."""
+    if not PUBLISH_TOOL.exists():
+        pytest.skip(f"{PUBLISH_TOOL} is built by the test command's native build")
+    port, www, _ = nginx
+    files = tmp_path / "site"
+    data = random.Random(5).randbytes(2 * MIB + 5)
+    (files / "data").mkdir(parents=True)
+    (files / "data" / "stage.pak").write_bytes(data)
+    install_recorder(files, "game.exe")
+    info = tmp_path / "upinfo.txt"
+    subprocess.run([str(PUBLISH_TOOL), "--files", str(files), "--base-url", f"http://127.0.0.1:{port}/files",
+                    "--update-base-url", harness.UPDATE_BASE, "--start", "game.exe", "--serial", "20261217",
+                    "--content-addressed", str(www), "--output", str(info)], check=True, capture_output=True)
+    text = info.read_bytes()
+    address = hashlib.sha256(data).hexdigest()[:16]
+    assert f"DLD\thttp://127.0.0.1:{port}/files/{address}/stage.pak\t".encode() in text
+    publish(text)
+    assert signed_program(game).update() == []
+    assert (game / "stage.pak").read_bytes() == data
+    assert [s["name"] for s in recorded_starts(game)] == ["game.exe"]
