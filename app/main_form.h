@@ -18,6 +18,7 @@
 #include "run/update_view.h"
 #include "update_info/content_check_stream.h"
 #include "win32/sockets/http_cli.h"
+#include "win32/sockets/system_proxy.h"
 #include "win32/ui/controls.h"
 #include "win32/ui/form.h"
 #include "win32/ui/label.h"
@@ -112,6 +113,9 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   // Runs the try's transfer and carries out its end. The status label says
   // how it ended.
   TFetchResult Receive(TDownloadTry& attempt);
+  // Reads the system's proxy settings at a run's first transfer and works
+  // out the proxy of url's server, the window live meanwhile.
+  void PrepareProxy(const std::string& url);
 
   std::wstring FWorkDir;
   std::wstring FShortDateFormat;
@@ -122,6 +126,9 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   std::optional<TUpdateRun> FUpdateRun;
   // The abort button was pressed during the pause before a retry.
   bool FRetryAborted = false;
+  // The proxy Windows is set to use, read once per run.
+  TSystemProxy FProxy;
+  bool FProxyRead = false;
 };
 
 }  // namespace gs

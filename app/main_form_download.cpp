@@ -43,6 +43,7 @@ TFetchResult TMainForm::Fetch(const TFetchRequest& request) {
   HttpCli1.URL = request.url;
   // A name that can't be written fails before anything has changed.
   EnsureFileCanBeCreated(request.local);
+  PrepareProxy(request.url);
   TDownloadTry attempt(request);
   attempt.TakeKeptBytes();
   HttpCli1.Range = attempt.Range();
@@ -104,6 +105,15 @@ TFetchResult TMainForm::Receive(TDownloadTry& attempt) {
   }
   InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
   return {TFetchEnd::kWritten, attempt.Digests()};
+}
+
+void TMainForm::PrepareProxy(const std::string& url) {
+  const TSystemProxy::TWait wait = [this](const std::function<bool()>& done) {
+    return WaitUntil(done, TOnToldToEnd::GiveUp);
+  };
+  if (!FProxyRead) FProxy.Refresh(wait);
+  FProxyRead = true;
+  FProxy.Prepare(SplitUrl(url), wait);
 }
 
 bool TMainForm::PauseBeforeRetry() {

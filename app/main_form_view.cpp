@@ -5,7 +5,12 @@
 
 namespace gs {
 
-void TMainForm::GetButtonClick() { FUpdateRun->Run(); }
+void TMainForm::GetButtonClick() {
+  // The system's proxy settings are read anew for each run, at its first
+  // transfer.
+  FProxyRead = false;
+  FUpdateRun->Run();
+}
 
 void TMainForm::RunUpdateScript() { FUpdateRun->RunUpdateScript(); }
 

@@ -11,7 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
+
+#include "httpcli/proxy_rules.h"
 
 namespace gs {
 
@@ -38,22 +41,28 @@ class TConnectionEvents {
   // server check failed, or that ended without the server's closing notice.
   // reason says why, for the user.
   virtual void Broken(std::string_view reason) = 0;
+  // The proxy would not open the tunnel to the server: its status and a
+  // reason phrase that names the proxy.
+  virtual void ProxyRefused(int status_code, std::string_view reason_phrase) = 0;
 };
 
 // What the links need to know of one connection, the same for each of them:
 // each link takes what concerns it.
 struct TConnectionTarget {
-  std::string host;           // the server's name or dotted IPv4 address
+  std::string host;           // the server's name or address (an IPv6 one without brackets)
   uint16_t port = 0;          // the server's port, 1 to 65535
   bool secure = false;        // TLS wanted: the server must prove to be host
   std::string local_address;  // address the socket is bound to; empty or "0.0.0.0" binds none
+  // The proxy the connection goes through: the socket connects to it, and a
+  // secure connection asks it for a tunnel to host and port.
+  std::optional<TProxyServer> proxy;
 };
 
 class TConnectionLink {
  public:
   virtual ~TConnectionLink() = default;
-  // Drops the connection held before, then looks the host up (a dotted IPv4
-  // address needs none) and connects, reporting to upper until the next
+  // Drops the connection held before, then looks the host (or the proxy) up
+  // (an address needs no lookup) and connects, reporting to upper until the next
   // Open or Close; it may report before it returns. A secure connection
   // reports Connected only once the server has proved to be host, and
   // carries the bytes encrypted.

@@ -18,4 +18,13 @@ std::string TooLongText(std::string_view what, size_t limit) {
   return std::string(what) + " longer than " + std::to_string(limit) + " bytes";
 }
 
+std::string ThroughProxyText(std::string_view proxy, std::string_view text) {
+  return "proxy " + std::string(proxy) + ": " + std::string(text);
+}
+
+std::string ProxyLoginText(std::string_view proxy, std::string_view reason_phrase) {
+  return std::string(reason_phrase) + " (the proxy " + std::string(proxy) +
+         " asks for a login; the game starter cannot log in to a proxy)";
+}
+
 }  // namespace gs

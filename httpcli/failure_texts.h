@@ -23,6 +23,11 @@ std::string WinSockFailureText(int error_code);
 // "can't connect: <detail>" for a lookup or connection that cannot even start.
 std::string CantConnectText(std::string_view detail);
 
+// "proxy <host:port>: <text>" for a failure on the way to the proxy.
+std::string ThroughProxyText(std::string_view proxy, std::string_view text);
+// The reason phrase of a proxy's 407: the login it asks for cannot be given.
+std::string ProxyLoginText(std::string_view proxy, std::string_view reason_phrase);
+
 // "<what> longer than <limit> bytes" for a part of an answer over its limit
 // (http_limits.h).
 std::string TooLongText(std::string_view what, size_t limit);

@@ -24,7 +24,9 @@ void THttpCliCore::StartGet() {
 
 void THttpCliCore::FinishGet() {
   SetPhase(TTransferPhase::kReady);
-  if (status_code_ >= 400 && status_code_ != 401 && status_code_ != 407) {
+  // A proxy's call for a login is a failure: the client has none to give.
+  if (status_code_ == 407 && proxy_) reason_phrase_ = ProxyLoginText(proxy_->Text(), reason_phrase_);
+  if (status_code_ >= 400 && status_code_ != 401 && (status_code_ != 407 || proxy_)) {
     throw EHttpException(reason_phrase_, status_code_);
   }
 }
@@ -53,11 +55,12 @@ void THttpCliCore::Abort() {
 // had died while idle; the request then goes once more on a new connection.
 void THttpCliCore::Request() {
   parser_ = TResponseParser();
-  if (kept_alive_for_ && SameServer(*kept_alive_for_, target_)) {
+  proxy_ = ProxyFor ? ProxyFor(target_) : std::nullopt;
+  if (kept_alive_for_ && SameServer(*kept_alive_for_, target_) && kept_alive_via_ == proxy_) {
     kept_alive_for_.reset();
     resend_when_closed_ = true;
     SetPhase(TTransferPhase::kReceiving);
-    connection_.Send(BuildRequest(*this, target_));
+    connection_.Send(BuildRequest(*this, target_, ThroughProxy()));
     return;
   }
   resend_when_closed_ = false;
@@ -73,8 +76,11 @@ void THttpCliCore::Request() {
     return;
   }
   SetPhase(TTransferPhase::kOpening);
-  connection_.Open({target_.host, *port, SchemeIsSecure(target_.scheme), LocalAddr}, *this);
+  connection_.Open({std::string(ConnectHost(target_.host)), *port, SchemeIsSecure(target_.scheme), LocalAddr, proxy_},
+                   *this);
 }
+
+bool THttpCliCore::ThroughProxy() const { return proxy_ && !SchemeIsSecure(target_.scheme); }
 
 bool THttpCliCore::HostFound() {
   if (phase_ != TTransferPhase::kOpening) return false;
@@ -86,21 +92,25 @@ bool THttpCliCore::HostFound() {
 }
 
 void THttpCliCore::LookupFailed() {
-  if (phase_ == TTransferPhase::kOpening) Fail(kClientFailureStatus, kCantResolveText);
+  if (phase_ == TTransferPhase::kOpening) FailOnTheWay(kCantResolveText);
 }
 
 void THttpCliCore::CannotConnect(std::string_view detail) {
-  if (phase_ == TTransferPhase::kOpening) Fail(kClientFailureStatus, CantConnectText(detail));
+  if (phase_ == TTransferPhase::kOpening) FailOnTheWay(CantConnectText(detail));
 }
 
 void THttpCliCore::ConnectFailed(int error_code) {
-  if (phase_ == TTransferPhase::kOpening) Fail(kClientFailureStatus, WinSockFailureText(error_code));
+  if (phase_ == TTransferPhase::kOpening) FailOnTheWay(WinSockFailureText(error_code));
+}
+
+void THttpCliCore::ProxyRefused(int status_code, std::string_view reason_phrase) {
+  if (phase_ == TTransferPhase::kOpening) Fail(status_code, std::string(reason_phrase));
 }
 
 void THttpCliCore::Connected() {
   if (phase_ != TTransferPhase::kOpening) return;
   SetPhase(TTransferPhase::kReceiving);
-  connection_.Send(BuildRequest(*this, target_));
+  connection_.Send(BuildRequest(*this, target_, ThroughProxy()));
 }
 
 void THttpCliCore::Received(const char* data, size_t size) {
@@ -224,6 +234,7 @@ void THttpCliCore::AnswerEnded(bool end_found, bool bytes_after_it, std::wstring
   incomplete_reason_ = std::move(incomplete_reason);
   if (keep_alive) {
     kept_alive_for_ = target_;
+    kept_alive_via_ = proxy_;
   } else {
     DropConnection();
   }
@@ -247,6 +258,7 @@ void THttpCliCore::Follow(const std::string& location, bool keep_alive) {
   rcvd_count_ = 0;
   if (keep_alive) {
     kept_alive_for_ = target_;
+    kept_alive_via_ = proxy_;
   } else {
     DropConnection();
   }
@@ -261,6 +273,10 @@ void THttpCliCore::Fail(int status_code, std::string reason_phrase) {
   incomplete_reason_ = Latin1ToWide(reason_phrase_);
   DropConnection();
   SetPhase(TTransferPhase::kEnded);
+}
+
+void THttpCliCore::FailOnTheWay(std::string reason_phrase) {
+  Fail(kClientFailureStatus, proxy_ ? ThroughProxyText(proxy_->Text(), reason_phrase) : std::move(reason_phrase));
 }
 
 void THttpCliCore::EndIncomplete(std::wstring reason) {

@@ -92,9 +92,12 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   void Received(const char* data, size_t size) override;
   void Closed() override;
   void Broken(std::string_view reason) override;
+  void ProxyRefused(int status_code, std::string_view reason_phrase) override;
 
  private:
   void Request();
+  // The request goes to a proxy that forwards it (not through a tunnel).
+  bool ThroughProxy() const;
   void TakeAnswer(std::string_view input);
   void RaiseHeaderData();
   void StoreBody(std::string_view body);
@@ -104,6 +107,9 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   bool AnswerKeepsAlive() const;
   void Follow(const std::string& location, bool keep_alive);
   void Fail(int status_code, std::string reason_phrase);
+  // Fail for a failure on the way to the server: through a proxy, the
+  // reason names the proxy.
+  void FailOnTheWay(std::string reason_phrase);
   void EndIncomplete(std::wstring reason);
   void DropConnection();
   // Runs a step that calls the receive stream or the event handlers: what it
@@ -116,6 +122,8 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   TTransferPhase phase_ = TTransferPhase::kReady;
   TUrlParts target_;
   std::optional<TUrlParts> kept_alive_for_;  // the server of a connection kept alive
+  std::optional<TProxyServer> kept_alive_via_;  // and the proxy it goes through
+  std::optional<TProxyServer> proxy_;  // the proxy of the current request
   // The request went out on a connection kept alive and no byte of its
   // answer has come yet: should that connection end now, the server had
   // closed it while it stood idle, and the request goes again on a new one.

@@ -1,8 +1,7 @@
 // The settings of the HTTP client component, with the values the updater's
 // main window gives them. The updater changes only URL at run time; the
 // others are fixed, but for Range, which a download that continues a kept
-// part sets. There is no proxy: the client always connects to the URL's
-// host itself.
+// part sets, and ProxyFor, which follows the system's proxy settings.
 #pragma once
 
 #include <functional>
@@ -10,6 +9,8 @@
 #include <string>
 
 #include "httpcli/byte_ranges.h"
+#include "httpcli/proxy_rules.h"
+#include "httpcli/url_parts.h"
 
 namespace gs {
 
@@ -26,6 +27,10 @@ class THttpCliSettings {
   // Asks every request of the next get operation, relocations included, for
   // the rest of a body only; nullopt asks for whole bodies.
   std::optional<TRangeRequest> Range;
+  // The proxy each request goes through, asked for every URL the client
+  // connects for (relocations included); nullopt, or no function, connects
+  // to the URL's host itself.
+  std::function<std::optional<TProxyServer>(const TUrlParts& url)> ProxyFor;
 
   // Raised once for each header line taken in, the status line included and
   // the empty line that ends the header not. LastHeaderLine() holds the line.

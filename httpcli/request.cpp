@@ -33,8 +33,13 @@ std::string RequestTarget(std::string_view path) {
   return target;
 }
 
-std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& target) {
-  std::string request = "GET " + RequestTarget(target.path) + " HTTP/" + settings.RequestVer + "\r\n";
+std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& target, bool through_proxy) {
+  std::string origin;
+  if (through_proxy) {
+    origin = target.scheme + "://" + target.host;
+    if (target.port != DefaultPort(target.scheme)) origin += ":" + target.port;
+  }
+  std::string request = "GET " + origin + RequestTarget(target.path) + " HTTP/" + settings.RequestVer + "\r\n";
   request += "Accept: " + settings.Accept + "\r\n";
   request += "User-Agent: " + settings.Agent + "\r\n";
   request += "Host: " + target.host;

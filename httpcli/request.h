@@ -22,6 +22,8 @@ std::string RequestTarget(std::string_view path);
 // ":port" unless the port is the scheme's default (and "Pragma: no-cache" when NoCache is
 // set, and the Range lines when Range is), each ended by CR LF, then the
 // empty line.
-std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& target);
+// Through a proxy (to a server that is not asked through a tunnel) the
+// request line names the whole URL: "GET http://host[:port]/path".
+std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& target, bool through_proxy = false);
 
 }  // namespace gs

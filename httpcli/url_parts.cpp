@@ -29,7 +29,13 @@ TUrlParts SplitUrl(std::string_view url) {
 
   const size_t at = authority.rfind('@');
   if (at != std::string_view::npos) authority.remove_prefix(at + 1);
-  const size_t colon = authority.rfind(':');
+  // An IPv6 literal stands in brackets, its colons inside them; the port's
+  // colon comes after the closing one.
+  const size_t literal_end = authority.empty() || authority.front() != '[' ? 0 : authority.find(']');
+  size_t colon = authority.rfind(':');
+  if (literal_end == std::string_view::npos || (colon != std::string_view::npos && colon < literal_end)) {
+    colon = std::string_view::npos;
+  }
   parts.port = DefaultPort(parts.scheme);
   if (colon != std::string_view::npos) {
     if (colon + 1 < authority.size()) parts.port = std::string(authority.substr(colon + 1));
@@ -62,6 +68,11 @@ bool SchemeIsSecure(std::string_view scheme) { return scheme == "https"; }
 
 bool RelocationDowngrades(const TUrlParts& from, const TUrlParts& to) {
   return SchemeIsSecure(from.scheme) && !SchemeIsSecure(to.scheme);
+}
+
+std::string_view ConnectHost(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return host.substr(1, host.size() - 2);
+  return host;
 }
 
 bool SameServer(const TUrlParts& one, const TUrlParts& other) {

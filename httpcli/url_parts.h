@@ -9,7 +9,7 @@ namespace gs {
 
 struct TUrlParts {
   std::string scheme;  // lower case; "http" when the URL names none
-  std::string host;    // without user name, password and port
+  std::string host;    // without user name, password and port; an IPv6 literal with its brackets
   std::string port;    // as written; the scheme's default port when none is given
   std::string path;    // from the first "/" or "?" after the host, query included; "/" when empty
 
@@ -18,7 +18,8 @@ struct TUrlParts {
 
 // Takes a URL apart: scheme before "://", host up to the first "/" or "?",
 // "user:password@" in front of the host dropped, port after the host's last
-// ":". Never fails; a URL without a host gives an empty host.
+// ":" (after the "]" of an IPv6 literal such as "[::1]"). Never fails; a
+// URL without a host gives an empty host.
 TUrlParts SplitUrl(std::string_view url);
 
 // The port of a scheme when a URL names none: "443" for "https", "80" for
@@ -39,6 +40,10 @@ bool RelocationDowngrades(const TUrlParts& from, const TUrlParts& to);
 // case) is a whole new URL; any other value replaces what follows the current
 // path's last "/" or ":" before its query.
 TUrlParts RelocatedUrl(const TUrlParts& current, std::string_view location);
+
+// The host as it is looked up or connected to: an IPv6 literal without its
+// brackets, any other host as it is.
+std::string_view ConnectHost(std::string_view host);
 
 // True when a connection to one can carry a request for the other: same
 // scheme, same host (letter case ignored) and same port.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails unless every given Windows executable imports Windows system DLLs only.
 set -euo pipefail
-allowed='^(ntdll|kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|advapi32|ole32|oleaut32|ws2_32|msvcrt|bcrypt|secur32|crypt32|psapi|version|uxtheme|imm32)\.dll$'
+allowed='^(ntdll|kernel32|user32|gdi32|comctl32|comdlg32|shell32|shlwapi|advapi32|ole32|oleaut32|ws2_32|msvcrt|bcrypt|secur32|crypt32|psapi|version|uxtheme|imm32|winhttp)\.dll$'
 status=0
 for exe in "$@"; do
   while read -r dll; do

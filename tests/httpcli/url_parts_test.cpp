@@ -34,7 +34,18 @@ const SplitCase kSplitCases[] = {
     {"empty port", "http://host:/a", {"http", "host", "80", "/a"}},
     {"service name as port", "http://host:http/a", {"http", "host", "http", "/a"}},
     {"empty text", "", {"http", "", "80", "/"}},
+    {"IPv6 literal", "http://[::1]/a", {"http", "[::1]", "80", "/a"}},
+    {"IPv6 literal with a port", "http://[2001:db8::1]:8080/a", {"http", "[2001:db8::1]", "8080", "/a"}},
+    {"IPv6 literal with an empty port", "https://[::1]:", {"https", "[::1]", "443", "/"}},
+    {"IPv6 literal never closed", "http://[::1/a", {"http", "[::1", "80", "/a"}},
 };
+
+TEST(ConnectHost, IsAnIPv6LiteralWithoutItsBrackets) {
+  EXPECT_EQ(ConnectHost("[::1]"), "::1");
+  EXPECT_EQ(ConnectHost("[2001:db8::1]"), "2001:db8::1");
+  EXPECT_EQ(ConnectHost("host"), "host");
+  EXPECT_EQ(ConnectHost("[::1"), "[::1");
+}
 
 TEST(SplitUrl, TakesTheUrlApart) {
   for (const SplitCase& c : kSplitCases) {

@@ -1,39 +1,27 @@
-// A host lookup that runs while the window stays live: Windows Sockets looks
-// the name up on its own and posts a message to a window when it is done.
+// A host lookup that runs while the window stays live: GetAddrInfoW, which
+// may take seconds, runs on a thread of its own and hands every address of
+// the host, IPv6 and IPv4, back to a window in a posted message.
 #pragma once
 
-#include <winsock2.h>
+#include <windows.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "httpcli/connect_race.h"
+
 namespace gs {
 
-class THostLookup {
- public:
-  THostLookup();
-  ~THostLookup() { Cancel(); }
-  THostLookup(const THostLookup&) = delete;
-  THostLookup& operator=(const THostLookup&) = delete;
+// Starts looking name up; the answer goes to window as message, with tag as
+// wparam. Returns 0, or the error code when the lookup cannot start.
+int StartHostLookup(HWND window, UINT message, WPARAM tag, const std::wstring& name);
+// The addresses a lookup's message carries, empty when the host was not
+// found. Every such message must be taken, current or not: it frees them.
+std::vector<TPeerAddress> TakeHostLookup(LPARAM lparam);
 
-  // Starts looking name up; message goes to window with the lookup's handle
-  // as wparam. Returns 0, or the error code when the lookup cannot start.
-  int Start(HWND window, UINT message, const std::string& name);
-  // True when wparam of a message names the lookup in progress.
-  bool IsCurrent(WPARAM wparam) const;
-  // Reads the result of the message's lparam and ends the lookup: the
-  // host's IPv4 address in network byte order, or no value when the host
-  // was not found.
-  std::optional<uint32_t> Finish(LPARAM lparam);
-  // Stops a lookup in progress; its message, if already posted, no longer
-  // names a current lookup.
-  void Cancel();
-
- private:
-  HANDLE handle_ = nullptr;
-  std::vector<char> buffer_;
-};
+// The address of a host written as a dotted IPv4 or an IPv6 address, which
+// needs no lookup; nullopt for a name.
+std::optional<TPeerAddress> NumericAddress(const std::string& host);
 
 }  // namespace gs

@@ -13,6 +13,7 @@
 
 #include "httpcli/http_cli_core.h"
 #include "httpcli/http_exception.h"
+#include "httpcli/proxy_tunnel.h"
 #include "win32/sockets/tls_channel.h"
 #include "win32/sockets/winsock_connection.h"
 
@@ -45,10 +46,12 @@ class THttpCli : public THttpCliCore {
 
  private:
   TMessageLoop loop_;
-  // The transport, from the bottom up: the socket, then TLS, the link the
-  // engine opens; each link reports to the one that opened it.
+  // The transport, from the bottom up: the socket, the tunnel through a
+  // proxy, then TLS, the link the engine opens; each link reports to the one
+  // that opened it.
   TWinSockConnection socket_;
-  TTlsChannel tls_{socket_};
+  TProxyTunnel tunnel_{socket_, Agent};
+  TTlsChannel tls_{tunnel_};
 };
 
 }  // namespace gs

@@ -83,6 +83,9 @@ class TTlsChannel : public TConnectionLink, private TConnectionEvents {
   void Received(const char* data, size_t size) override;
   void Closed() override;
   void Broken(std::string_view reason) override { upper_->Broken(reason); }
+  void ProxyRefused(int status_code, std::string_view reason_phrase) override {
+    upper_->ProxyRefused(status_code, reason_phrase);
+  }
 
   // Drops the channel's own state of the connection.
   void Reset();

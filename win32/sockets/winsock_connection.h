@@ -1,15 +1,20 @@
 // The bottom link of the client's transport, on Windows Sockets: one TCP
 // connection at a time, opened and read through window messages on the user
-// interface thread.
+// interface thread. A host's every address is looked up (IPv6 and IPv4, on a
+// thread of its own) and the addresses raced as httpcli/connect_race.h
+// decides; the first to connect carries the connection.
 #pragma once
 
 #include <winsock2.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "httpcli/connect_race.h"
 #include "httpcli/connection_link.h"
 #include "win32/sockets/host_lookup.h"
 #include "win32/sockets/socket_handle.h"
@@ -22,7 +27,7 @@ namespace gs {
 enum class TSocketPhase {
   kClosed,      // no lookup and no socket
   kLookingUp,   // the host's name is being looked up
-  kConnecting,  // connect() is under way; FD_CONNECT tells how it went
+  kConnecting,  // the attempts race; FD_CONNECT tells how each went
   kConnected,   // bytes go out and come in
 };
 
@@ -37,11 +42,18 @@ class TWinSockConnection : public TConnectionLink {
   static constexpr size_t kReadSize = 8 * 1024 * 1024;
   static constexpr size_t kSocketBufferSize = 4 * 1024 * 1024;
 
-  TWinSockConnection();
+  // What the timer of the race posts, and where.
+  struct TRaceWake {
+    HWND window;
+    WPARAM generation;
+  };
 
-  // Looks the host up (a dotted IPv4 address needs no lookup), then connects
-  // to its port, bound to the local address unless that is empty or
-  // "0.0.0.0". The target's secure flag is for the links above.
+  TWinSockConnection();
+  ~TWinSockConnection() override;
+
+  // Looks the host (or the target's proxy) up (an address needs no lookup),
+  // then connects to its port, bound to the local address unless that is
+  // empty or "0.0.0.0". The target's secure flag is for the links above.
   void Open(const TConnectionTarget& target, TConnectionEvents& upper) override;
   // Sends bytes, as far as the socket takes them now and the rest once it
   // can take more.
@@ -50,13 +62,22 @@ class TWinSockConnection : public TConnectionLink {
 
  private:
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  void OnLookupDone(LPARAM lparam);
-  void OnSocketEvent(WORD event, WORD error);
-  void HostFound(uint32_t address);
-  void Connect();
-  // Binds the socket to the local address, if one is set; false when that
-  // failed and was reported.
-  bool BindLocalAddress();
+  void OnLookupDone(std::vector<TPeerAddress> addresses);
+  void OnSocketEvent(size_t attempt, WORD event, WORD error);
+  void HostFound(std::vector<TPeerAddress> addresses);
+  // Starts and gives up attempts as the race says, and reports the failure
+  // once every attempt has failed.
+  void Race();
+  // Starts one attempt; its error code when it failed at once, else 0.
+  int StartAttempt(size_t attempt);
+  void AttemptFailed(size_t attempt, int error);
+  void Won(size_t attempt);
+  void WakeRaceAt(int64_t at_ms);
+  void StopRaceTimer();
+  // Binds the attempt's socket to the local address, if one is set; an
+  // error code when that failed.
+  int BindLocalAddress(SOCKET socket, const TPeerAddress& peer);
+  SOCKET Socket() const;
   void SendPending();
   // Reads once; false when the connection has ended or was dropped.
   bool ReadOnce();
@@ -67,13 +88,10 @@ class TWinSockConnection : public TConnectionLink {
   bool StillCurrent(uint32_t generation) const { return generation == generation_ && phase_ != TSocketPhase::kClosed; }
   void SetPhase(TSocketPhase phase) { phase_ = phase; }
   UINT SocketMessage() const;
-  UINT LookupMessage() const;
 
   TConnectionEvents* upper_ = nullptr;  // the link that opened the connection
   TWinSockLibrary library_;
   TSocketWindow window_;
-  THostLookup lookup_;
-  TSocketHandle socket_;
   TSocketPhase phase_ = TSocketPhase::kClosed;
   // Counts the connections; each uses its own message numbers, so that a
   // message posted for an earlier socket or lookup is never taken for the
@@ -81,7 +99,15 @@ class TWinSockConnection : public TConnectionLink {
   uint32_t generation_ = 0;
   uint16_t port_ = 0;
   std::string local_address_;
-  uint32_t address_ = 0;  // network byte order
+  // The addresses in the order they are tried, a socket for each attempt
+  // started, and the race among them; the winner carries the connection.
+  std::vector<TPeerAddress> addresses_;
+  std::vector<std::unique_ptr<TSocketHandle>> attempts_;
+  std::optional<TConnectRace> race_;
+  std::optional<size_t> winner_;
+  int last_error_ = 0;
+  HANDLE race_timer_ = nullptr;
+  TRaceWake race_wake_{};
   std::string pending_;   // bytes sent that the socket has not taken yet
   std::vector<char> buffer_;
 };

@@ -1,0 +1,61 @@
+// The link between the socket and TLS that opens a tunnel through a proxy:
+// for a secure connection through a proxy it asks the proxy first
+// ("CONNECT host:port") and reports Connected only once the proxy has
+// opened the tunnel, so that TLS then speaks to the server itself, checking
+// the server's certificate for its own name as always. Every other
+// connection passes through unchanged.
+#pragma once
+
+#include <string>
+
+#include "httpcli/connection_link.h"
+#include "httpcli/response_parser.h"
+
+namespace gs {
+
+// The request for the tunnel: "CONNECT host:port HTTP/1.0", the Host and
+// User-Agent lines, the empty line.
+std::string TunnelRequest(const TConnectionTarget& target, const std::string& agent);
+
+class TProxyTunnel : public TConnectionLink, private TConnectionEvents {
+ public:
+  // agent: the client's User-Agent value, sent to the proxy too.
+  TProxyTunnel(TConnectionLink& lower, std::string agent) : lower_(lower), agent_(std::move(agent)) {}
+
+  void Open(const TConnectionTarget& target, TConnectionEvents& upper) override;
+  void Send(std::string_view bytes) override { lower_.Send(bytes); }
+  void Close() override;
+
+ private:
+  // One enum per state machine: the tunnel of one connection.
+  enum class TPhase {
+    kPlain,    // no tunnel: everything passes
+    kWaiting,  // for the connection to the proxy
+    kAsking,   // the request for the tunnel went out; its answer comes in
+    kOpen,     // the tunnel stands: everything passes
+    kClosed,
+  };
+
+  bool HostFound() override { return upper_->HostFound(); }
+  void LookupFailed() override { upper_->LookupFailed(); }
+  void CannotConnect(std::string_view detail) override { upper_->CannotConnect(detail); }
+  void ConnectFailed(int error_code) override { upper_->ConnectFailed(error_code); }
+  void Connected() override;
+  void Received(const char* data, size_t size) override;
+  void Closed() override;
+  void Broken(std::string_view reason) override { upper_->Broken(reason); }
+  void ProxyRefused(int status_code, std::string_view reason_phrase) override {
+    upper_->ProxyRefused(status_code, reason_phrase);
+  }
+  void TakeAnswer(std::string_view input);
+  void Refuse(int status_code, const std::string& reason_phrase);
+
+  TConnectionLink& lower_;
+  std::string agent_;
+  TConnectionEvents* upper_ = nullptr;
+  TConnectionTarget target_;
+  TPhase phase_ = TPhase::kClosed;
+  TResponseParser answer_;
+};
+
+}  // namespace gs
