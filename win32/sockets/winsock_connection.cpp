@@ -134,6 +134,11 @@ void TWinSockConnection::HostFound(std::vector<TPeerAddress> addresses) {
   // The links above may refuse to go on (the client: a scheme it cannot
   // speak) and close.
   if (!upper_->HostFound() || !StillCurrent(generation)) return;
+  if (!local_address_.empty() && local_address_ != "0.0.0.0" && !DottedIPv4(local_address_)) {
+    Close();
+    upper_->CannotConnect("local address \"" + local_address_ + "\": " + WinSockFailureText(WSAEADDRNOTAVAIL));
+    return;
+  }
   Race();
 }
 
