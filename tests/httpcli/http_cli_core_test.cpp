@@ -48,10 +48,12 @@ class TScriptedNetwork : public TConnectionLink {
 
   void Open(const TConnectionTarget& target, TConnectionEvents& upper) override {
     upper_ = &upper;
-    opens.push_back((target.secure ? "secure " : "") + target.host + ":" + std::to_string(target.port));
-    if (target.host == "unknown.invalid") {
+    opens.push_back((target.secure ? "secure " : "") + target.host + ":" + std::to_string(target.port) +
+                    (target.proxy ? " via " + target.proxy->Text() : ""));
+    const std::string& reached = target.proxy ? target.proxy->host : target.host;
+    if (reached == "unknown.invalid") {
       pending_.push_back([this] { upper_->LookupFailed(); });
-    } else if (target.host == "refused") {
+    } else if (reached == "refused") {
       pending_.push_back([this] { upper_->ConnectFailed(10061); });
     } else {
       pending_.push_back([this] {
@@ -821,6 +823,76 @@ TEST(HttpCliCore, StartsEachGetWithStatusZero) {
   EXPECT_EQ(cli.RcvdCount(), 0);
   EXPECT_EQ(cli.ReasonPhrase(), "OK");
   EXPECT_THROW(cli.Start(), EInvalidOperation) << "one transfer at a time";
+}
+
+// Through a proxy: plain HTTP asks the proxy for the whole URL, HTTPS goes
+// to the server through the proxy's tunnel (the transport's business) with
+// the request as always; each URL of a transfer gets its own route.
+TEST(HttpCliCore, AsksAProxyForTheWholeUrlAndTunnelsSecureOnes) {
+  TScriptedCli cli;
+  cli.ProxyFor = [](const TUrlParts& url) -> std::optional<TProxyServer> {
+    if (url.host == "direct.test") return std::nullopt;
+    return TProxyServer{"proxy.test", 3128};
+  };
+  struct Case {
+    const char* url;
+    const char* request_line;
+    const char* open;
+  } cases[] = {
+      {"http://update.test/a?b=1", "GET http://update.test/a?b=1 HTTP/1.0", "update.test:80 via proxy.test:3128"},
+      {"http://update.test:8080/a", "GET http://update.test:8080/a HTTP/1.0", "update.test:8080 via proxy.test:3128"},
+      {"http://[::1]:8080/a", "GET http://[::1]:8080/a HTTP/1.0", "::1:8080 via proxy.test:3128"},
+      {"https://update.test/a", "GET /a HTTP/1.0", "secure update.test:443 via proxy.test:3128"},
+      {"http://direct.test/a", "GET /a HTTP/1.0", "direct.test:80"},
+  };
+  for (const Case& c : cases) {
+    cli.network = {};
+    cli.URL = c.url;
+    cli.network.answers.push_back({Answer("200 OK", "", "x")});
+    EXPECT_EQ(cli.Get(), "returned") << c.url;
+    ASSERT_EQ(cli.network.requests.size(), 1u) << c.url;
+    EXPECT_EQ(RequestLine(cli.network.requests[0]), c.request_line);
+    EXPECT_EQ(cli.network.opens, std::vector<std::string>{c.open});
+  }
+  EXPECT_EQ(HostLine(cli.network.requests[0]), "Host: direct.test");
+}
+
+TEST(HttpCliCore, NamesTheProxyInItsFailuresAndFailsOnItsCallForALogin) {
+  struct Case {
+    const char* what;
+    std::string proxy_host;
+    std::optional<std::string> answer;
+    std::string result;
+  } cases[] = {
+      {"refused", "refused", std::nullopt, "raised 404 proxy refused:3128: Connection refused (Error #10061)"},
+      {"not found", "unknown.invalid", std::nullopt,
+       "raised 404 proxy unknown.invalid:3128: can't resolve hostname to IP address"},
+      {"407", "proxy.test", Answer("407 Proxy Authentication Required", "", "login"),
+       "raised 407 Proxy Authentication Required (the proxy proxy.test:3128 asks for a login; the game starter "
+       "cannot log in to a proxy)"},
+  };
+  for (const Case& c : cases) {
+    TScriptedCli cli;
+    cli.ProxyFor = [&](const TUrlParts&) { return std::optional<TProxyServer>(TProxyServer{c.proxy_host, 3128}); };
+    cli.URL = "http://update.test/a";
+    if (c.answer) cli.network.answers.push_back({*c.answer});
+    EXPECT_EQ(cli.Get(), c.result) << c.what;
+  }
+}
+
+TEST(HttpCliCore, AKeptConnectionServesOnlyTheSameRoute) {
+  TScriptedCli cli;
+  bool through_proxy = false;
+  cli.ProxyFor = [&](const TUrlParts&) {
+    return through_proxy ? std::optional<TProxyServer>(TProxyServer{"proxy.test", 3128}) : std::nullopt;
+  };
+  cli.URL = "http://update.test/a";
+  cli.network.answers.push_back({Answer("200 OK", "Connection: keep-alive\r\n", "a"), false});
+  cli.network.answers.push_back({Answer("200 OK", "", "b")});
+  EXPECT_EQ(cli.Get(), "returned");
+  through_proxy = true;
+  EXPECT_EQ(cli.Get(), "returned");
+  EXPECT_EQ(cli.network.opens, (std::vector<std::string>{"update.test:80", "update.test:80 via proxy.test:3128"}));
 }
 
 }  // namespace
