@@ -18,7 +18,8 @@ constexpr TFormLayout kMainFormLayout{
 
 }  // namespace
 
-TMainForm::TMainForm() : HttpCli1(ApplicationMessageLoop()), FFiles(*this, [this] { WakeWait(); }) {
+TMainForm::TMainForm()
+    : HttpCli1(ApplicationMessageLoop()), FFiles(*this, [this] { WakeWait(); }), FProxy([this] { WakeWait(); }) {
   HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
   HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };
   HttpCli1.ProxyFor = [this](const TUrlParts& url) { return FProxy.ProxyFor(url); };

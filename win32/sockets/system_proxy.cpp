@@ -89,11 +89,13 @@ std::shared_ptr<TSystemProxy::TSettings> ReadSettings() {
 // Runs job on a thread of its own and waits for it; false when the wait
 // gave up (the thread then finishes alone, its work thrown away).
 template <typename Job>
-bool RunAside(const std::shared_ptr<TSystemProxy::TWork>& work, const TSystemProxy::TWait& wait, Job job) {
+bool RunAside(const std::shared_ptr<TSystemProxy::TWork>& work, const TSystemProxy::TWait& wait,
+              const std::function<void()>& wake, Job job) {
   try {
-    std::thread([work, job] {
+    std::thread([work, job, wake] {
       job(*work);
       work->done = true;
+      if (wake) wake();
     }).detach();
   } catch (const std::system_error&) {
     return false;
@@ -104,7 +106,8 @@ bool RunAside(const std::shared_ptr<TSystemProxy::TWork>& work, const TSystemPro
 
 }  // namespace
 
-TSystemProxy::TSystemProxy() : settings_(std::make_shared<TSettings>()) {}
+TSystemProxy::TSystemProxy(std::function<void()> wake)
+    : wake_(std::move(wake)), settings_(std::make_shared<TSettings>()) {}
 
 TSystemProxy::~TSystemProxy() = default;
 
@@ -112,7 +115,7 @@ void TSystemProxy::Refresh(const TWait& wait) {
   answers_.clear();
   script_silent_ = false;
   auto work = std::make_shared<TWork>();
-  const bool read = RunAside(work, wait, [](TWork& aside) { aside.settings = ReadSettings(); });
+  const bool read = RunAside(work, wait, wake_, [](TWork& aside) { aside.settings = ReadSettings(); });
   settings_ = read && work->settings ? work->settings : std::make_shared<TSettings>();
 }
 
@@ -123,7 +126,7 @@ void TSystemProxy::Prepare(const TUrlParts& url, const TWait& wait) {
   auto work = std::make_shared<TWork>();
   const std::shared_ptr<const TSettings> settings = settings_;
   const std::string text = UrlText(url);
-  const bool asked = RunAside(work, wait, [settings, text](TWork& aside) {
+  const bool asked = RunAside(work, wait, wake_, [settings, text](TWork& aside) {
     aside.answer = ScriptAnswer(settings->auto_detect, settings->auto_config_url, text);
   });
   answers_[ServerKey(url)] = asked ? work->answer : std::nullopt;

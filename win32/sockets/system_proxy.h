@@ -21,7 +21,9 @@ class TSystemProxy {
   // false when it gave up.
   using TWait = std::function<bool(const std::function<bool()>& done)>;
 
-  TSystemProxy();
+  // wake: called on the thread that worked something out once it is done,
+  // so that the wait notices at once.
+  explicit TSystemProxy(std::function<void()> wake);
   ~TSystemProxy();
   TSystemProxy(const TSystemProxy&) = delete;
   TSystemProxy& operator=(const TSystemProxy&) = delete;
@@ -46,6 +48,7 @@ class TSystemProxy {
  private:
   static std::string ServerKey(const TUrlParts& url);
 
+  std::function<void()> wake_;
   std::shared_ptr<const TSettings> settings_;
   // What the script or detection said for each server (scheme, host and
   // port): its proxy list, "" for none, or no entry when it gave no answer.
