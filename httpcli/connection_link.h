@@ -75,4 +75,23 @@ class TConnectionLink {
   virtual void Close() = 0;
 };
 
+// A link between two others: what the link below reports goes on to the
+// link above as it is, unless the link takes it up itself.
+class TMiddleLink : public TConnectionLink, protected TConnectionEvents {
+ protected:
+  bool HostFound() override { return upper_->HostFound(); }
+  void LookupFailed() override { upper_->LookupFailed(); }
+  void CannotConnect(std::string_view detail) override { upper_->CannotConnect(detail); }
+  void ConnectFailed(int error_code) override { upper_->ConnectFailed(error_code); }
+  void Connected() override { upper_->Connected(); }
+  void Received(const char* data, size_t size) override { upper_->Received(data, size); }
+  void Closed() override { upper_->Closed(); }
+  void Broken(std::string_view reason) override { upper_->Broken(reason); }
+  void ProxyRefused(int status_code, std::string_view reason_phrase) override {
+    upper_->ProxyRefused(status_code, reason_phrase);
+  }
+
+  TConnectionEvents* upper_ = nullptr;  // the link that opened the connection
+};
+
 }  // namespace gs

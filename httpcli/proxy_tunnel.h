@@ -17,7 +17,7 @@ namespace gs {
 // User-Agent lines, the empty line.
 std::string TunnelRequest(const TConnectionTarget& target, const std::string& agent);
 
-class TProxyTunnel : public TConnectionLink, private TConnectionEvents {
+class TProxyTunnel : public TMiddleLink {
  public:
   // agent: the client's User-Agent value, sent to the proxy too.
   TProxyTunnel(TConnectionLink& lower, std::string agent) : lower_(lower), agent_(std::move(agent)) {}
@@ -36,23 +36,16 @@ class TProxyTunnel : public TConnectionLink, private TConnectionEvents {
     kClosed,
   };
 
-  bool HostFound() override { return upper_->HostFound(); }
-  void LookupFailed() override { upper_->LookupFailed(); }
-  void CannotConnect(std::string_view detail) override { upper_->CannotConnect(detail); }
-  void ConnectFailed(int error_code) override { upper_->ConnectFailed(error_code); }
+  // What the link below reports and the tunnel takes up; the rest goes up
+  // as it is.
   void Connected() override;
   void Received(const char* data, size_t size) override;
   void Closed() override;
-  void Broken(std::string_view reason) override { upper_->Broken(reason); }
-  void ProxyRefused(int status_code, std::string_view reason_phrase) override {
-    upper_->ProxyRefused(status_code, reason_phrase);
-  }
   void TakeAnswer(std::string_view input);
   void Refuse(int status_code, const std::string& reason_phrase);
 
   TConnectionLink& lower_;
   std::string agent_;
-  TConnectionEvents* upper_ = nullptr;
   TConnectionTarget target_;
   TPhase phase_ = TPhase::kClosed;
   TResponseParser answer_;

@@ -60,7 +60,7 @@ class TSecurityContext {
   bool valid_ = false;
 };
 
-class TTlsChannel : public TConnectionLink, private TConnectionEvents {
+class TTlsChannel : public TMiddleLink {
  public:
   // lower: the link the channel's connections go through.
   explicit TTlsChannel(TConnectionLink& lower);
@@ -74,18 +74,11 @@ class TTlsChannel : public TConnectionLink, private TConnectionEvents {
   void Close() override;
 
  private:
-  // What the link below reports.
-  bool HostFound() override { return upper_->HostFound(); }
-  void LookupFailed() override { upper_->LookupFailed(); }
-  void CannotConnect(std::string_view detail) override { upper_->CannotConnect(detail); }
-  void ConnectFailed(int error_code) override { upper_->ConnectFailed(error_code); }
+  // What the link below reports and the channel takes up; the rest goes up
+  // as it is.
   void Connected() override;
   void Received(const char* data, size_t size) override;
   void Closed() override;
-  void Broken(std::string_view reason) override { upper_->Broken(reason); }
-  void ProxyRefused(int status_code, std::string_view reason_phrase) override {
-    upper_->ProxyRefused(status_code, reason_phrase);
-  }
 
   // Drops the channel's own state of the connection.
   void Reset();
@@ -107,7 +100,6 @@ class TTlsChannel : public TConnectionLink, private TConnectionEvents {
   void SetPhase(TTlsPhase phase) { phase_ = phase; }
 
   TConnectionLink& lower_;
-  TConnectionEvents* upper_ = nullptr;  // the link that opened the connection
   TTlsCredentials credentials_;
   TSecurityContext context_;
   TTlsPhase phase_ = TTlsPhase::kPlain;
