@@ -111,7 +111,7 @@ void TMainForm::PrepareProxy(const std::string& url) {
   const TSystemProxy::TWait wait = [this](const std::function<bool()>& done) {
     return WaitUntil(done, TOnToldToEnd::GiveUp);
   };
-  if (!FProxyRead) FProxy.Refresh(wait);
+  if (!FProxyRead) FProxy.EndRefresh(wait);
   FProxyRead = true;
   FProxy.Prepare(SplitUrl(url), wait);
 }

@@ -62,7 +62,9 @@ void TProxyTunnel::TakeAnswer(std::string_view input) {
       case TResponseEvent::kHeaderEnd: {
         const int status = answer_.StatusCode();
         if (status < 200 || status > 299) {
-          Refuse(status, status == 407 ? ProxyLoginText(target_.proxy->Text(), answer_.ReasonPhrase())
+          // A call for a login keeps its reason phrase: the client words
+          // every 407 of a proxy itself, a tunnel's as a plain request's.
+          Refuse(status, status == 407 ? answer_.ReasonPhrase()
                                        : ThroughProxyText(target_.proxy->Text(), "no tunnel to " + Authority(target_) +
                                                                                      ": " + answer_.ReasonPhrase()));
           return;

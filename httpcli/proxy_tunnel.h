@@ -19,8 +19,9 @@ std::string TunnelRequest(const TConnectionTarget& target, const std::string& ag
 
 class TProxyTunnel : public TMiddleLink {
  public:
-  // agent: the client's User-Agent value, sent to the proxy too.
-  TProxyTunnel(TConnectionLink& lower, std::string agent) : lower_(lower), agent_(std::move(agent)) {}
+  // agent: the client's User-Agent setting, sent to the proxy too; it must
+  // outlive the tunnel.
+  TProxyTunnel(TConnectionLink& lower, const std::string& agent) : lower_(lower), agent_(agent) {}
 
   void Open(const TConnectionTarget& target, TConnectionEvents& upper) override;
   void Send(std::string_view bytes) override { lower_.Send(bytes); }
@@ -45,7 +46,7 @@ class TProxyTunnel : public TMiddleLink {
   void Refuse(int status_code, const std::string& reason_phrase);
 
   TConnectionLink& lower_;
-  std::string agent_;
+  const std::string& agent_;
   TConnectionTarget target_;
   TPhase phase_ = TPhase::kClosed;
   TResponseParser answer_;

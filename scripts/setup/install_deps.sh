@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake make g++ googletest
           mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
           wine64 xvfb xauth fonts-ipafont-gothic imagemagick locales python3 python3-pytest openssl libssl-dev
-          dosfstools fusefat nginx curl)
+          dosfstools fusefat nginx tinyproxy curl)
 if [ "${1:-}" = bench ]; then
   packages+=(hyperfine time bc)
 fi

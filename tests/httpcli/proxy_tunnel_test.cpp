@@ -44,12 +44,14 @@ class TRecorder : public TConnectionEvents {
   }
 };
 
+const std::string kAgent = "agent";
 const TConnectionTarget kSecure{"update.test", 443, true, "", TProxyServer{"proxy.test", 3128}};
 
 TEST(ProxyTunnel, AsksForTheTunnelAndReportsTheConnectionOnlyOnceItStands) {
   TLowerLink lower;
   TRecorder upper;
-  TProxyTunnel tunnel(lower, "Mozilla/3.0123 (compatible)");
+  const std::string agent = "Mozilla/3.0123 (compatible)";
+  TProxyTunnel tunnel(lower, agent);
   tunnel.Open(kSecure, upper);
   EXPECT_EQ(lower.sent,
             "CONNECT update.test:443 HTTP/1.0\r\nHost: update.test:443\r\nUser-Agent: Mozilla/3.0123 "
@@ -69,9 +71,8 @@ TEST(ProxyTunnel, ARefusalNamesTheProxyAndAPlainConnectionPassesUnchanged) {
     std::string answer;
     std::string event;
   } cases[] = {
-      {"HTTP/1.1 407 Proxy Authentication Required\r\n\r\n",
-       "refused 407 Proxy Authentication Required (the proxy proxy.test:3128 asks for a login; the game starter "
-       "cannot log in to a proxy)"},
+      // The client words a proxy's call for a login itself.
+      {"HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", "refused 407 Proxy Authentication Required"},
       {"HTTP/1.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n",
        "refused 403 proxy proxy.test:3128: no tunnel to update.test:443: Forbidden"},
       {"garbage\r\n\r\n", "refused 404 proxy proxy.test:3128: no valid answer to the tunnel request"},
@@ -79,7 +80,7 @@ TEST(ProxyTunnel, ARefusalNamesTheProxyAndAPlainConnectionPassesUnchanged) {
   for (const Case& c : cases) {
     TLowerLink lower;
     TRecorder upper;
-    TProxyTunnel tunnel(lower, "agent");
+    TProxyTunnel tunnel(lower, kAgent);
     tunnel.Open(kSecure, upper);
     lower.upper->Received(c.answer.data(), c.answer.size());
     EXPECT_EQ(upper.events.back(), c.event);
@@ -87,7 +88,7 @@ TEST(ProxyTunnel, ARefusalNamesTheProxyAndAPlainConnectionPassesUnchanged) {
   }
   TLowerLink lower;
   TRecorder upper;
-  TProxyTunnel tunnel(lower, "agent");
+  TProxyTunnel tunnel(lower, kAgent);
   tunnel.Open(kSecure, upper);
   lower.upper->Closed();
   EXPECT_EQ(upper.events.back(), "refused 404 proxy proxy.test:3128: closed before the tunnel was open");
@@ -96,7 +97,7 @@ TEST(ProxyTunnel, ARefusalNamesTheProxyAndAPlainConnectionPassesUnchanged) {
                                   TConnectionTarget{"update.test", 443, true, "", std::nullopt}}) {
     TLowerLink below;
     TRecorder above;
-    TProxyTunnel passing(below, "agent");
+    TProxyTunnel passing(below, kAgent);
     passing.Open(plain, above);
     below.upper->Received("HTTP/1.0 200 OK\r\n", 17);
     EXPECT_EQ(below.sent, "");

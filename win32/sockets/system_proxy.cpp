@@ -86,11 +86,9 @@ std::shared_ptr<TSystemProxy::TSettings> ReadSettings() {
   return settings;
 }
 
-// Runs job on a thread of its own and waits for it; false when the wait
-// gave up (the thread then finishes alone, its work thrown away).
+// Starts job on a thread of its own; false when no thread could start.
 template <typename Job>
-bool RunAside(const std::shared_ptr<TSystemProxy::TWork>& work, const TSystemProxy::TWait& wait,
-              const std::function<void()>& wake, Job job) {
+bool StartAside(const std::shared_ptr<TSystemProxy::TWork>& work, const std::function<void()>& wake, Job job) {
   try {
     std::thread([work, job, wake] {
       job(*work);
@@ -100,8 +98,15 @@ bool RunAside(const std::shared_ptr<TSystemProxy::TWork>& work, const TSystemPro
   } catch (const std::system_error&) {
     return false;
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAskTimeoutMs);
-  return wait([&] { return work->done.load() || std::chrono::steady_clock::now() >= until; }) && work->done;
+  return true;
+}
+
+// Waits for a job started at began, until the time is up; false when the
+// wait gave up (the thread then finishes alone, its work thrown away).
+bool AwaitAside(const TSystemProxy::TWork& work, const TSystemProxy::TWait& wait,
+                std::chrono::steady_clock::time_point began) {
+  const auto until = began + std::chrono::milliseconds(kAskTimeoutMs);
+  return wait([&] { return work.done.load() || std::chrono::steady_clock::now() >= until; }) && work.done;
 }
 
 }  // namespace
@@ -111,12 +116,31 @@ TSystemProxy::TSystemProxy(std::function<void()> wake)
 
 TSystemProxy::~TSystemProxy() = default;
 
-void TSystemProxy::Refresh(const TWait& wait) {
+void TSystemProxy::BeginRefresh(const TUrlParts& first) {
+  auto work = std::make_shared<TWork>();
+  const std::string text = UrlText(first);
+  refresh_key_ = ServerKey(first);
+  refresh_began_ = std::chrono::steady_clock::now();
+  refresh_ = StartAside(work, wake_, [text](TWork& aside) {
+    aside.settings = ReadSettings();
+    if (aside.settings->Scripted()) {
+      aside.answer = ScriptAnswer(aside.settings->auto_detect, aside.settings->auto_config_url, text);
+    }
+  }) ? work : nullptr;
+}
+
+void TSystemProxy::EndRefresh(const TWait& wait) {
   answers_.clear();
   script_silent_ = false;
-  auto work = std::make_shared<TWork>();
-  const bool read = RunAside(work, wait, wake_, [](TWork& aside) { aside.settings = ReadSettings(); });
-  settings_ = read && work->settings ? work->settings : std::make_shared<TSettings>();
+  const std::shared_ptr<TWork> work = std::move(refresh_);
+  if (!work || !AwaitAside(*work, wait, refresh_began_) || !work->settings) {
+    settings_ = std::make_shared<TSettings>();
+    return;
+  }
+  settings_ = work->settings;
+  if (!settings_->Scripted()) return;
+  answers_[refresh_key_] = work->answer;
+  script_silent_ = !work->answer;
 }
 
 std::string TSystemProxy::ServerKey(const TUrlParts& url) { return url.scheme + "://" + LowerCase(url.host) + ":" + url.port; }
@@ -126,9 +150,9 @@ void TSystemProxy::Prepare(const TUrlParts& url, const TWait& wait) {
   auto work = std::make_shared<TWork>();
   const std::shared_ptr<const TSettings> settings = settings_;
   const std::string text = UrlText(url);
-  const bool asked = RunAside(work, wait, wake_, [settings, text](TWork& aside) {
+  const bool asked = StartAside(work, wake_, [settings, text](TWork& aside) {
     aside.answer = ScriptAnswer(settings->auto_detect, settings->auto_config_url, text);
-  });
+  }) && AwaitAside(*work, wait, std::chrono::steady_clock::now());
   answers_[ServerKey(url)] = asked ? work->answer : std::nullopt;
   script_silent_ = !answers_[ServerKey(url)];
 }

@@ -4,6 +4,7 @@
 // The rules of the proxy and bypass lists are httpcli/proxy_rules.h's.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,10 +29,14 @@ class TSystemProxy {
   TSystemProxy(const TSystemProxy&) = delete;
   TSystemProxy& operator=(const TSystemProxy&) = delete;
 
-  // Reads the settings anew, on a thread of their own, for at most a few
-  // seconds (settings that take longer count as none), and forgets what
-  // the old ones gave.
-  void Refresh(const TWait& wait);
+  // Starts reading the settings anew on a thread of their own, with the
+  // proxy of the first server the run will fetch from when a script or
+  // detection decides it, so that the run's first transfer seldom waits.
+  void BeginRefresh(const TUrlParts& first);
+  // Takes what BeginRefresh started, waiting for it at most a few seconds
+  // from its start (settings that take longer count as none), and forgets
+  // what the old settings gave.
+  void EndRefresh(const TWait& wait);
   // Works out, off the window's thread, the proxy of url's server when an
   // auto-config script or auto-detection decides it, so that ProxyFor
   // answers at once.
@@ -50,6 +55,10 @@ class TSystemProxy {
 
   std::function<void()> wake_;
   std::shared_ptr<const TSettings> settings_;
+  // The refresh under way, its first server and when it began.
+  std::shared_ptr<TWork> refresh_;
+  std::string refresh_key_;
+  std::chrono::steady_clock::time_point refresh_began_;
   // What the script or detection said for each server (scheme, host and
   // port): its proxy list, "" for none, or no entry when it gave no answer.
   std::map<std::string, std::optional<std::string>> answers_;
