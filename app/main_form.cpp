@@ -5,6 +5,7 @@
 #include "app/update_trust_of_build.h"
 #include "core/path_parts.h"
 #include "digest/fingerprint.h"
+#include "update_info/update_information_address.h"
 #include "win32/ui/application.h"
 
 namespace gs {
@@ -54,6 +55,14 @@ void TMainForm::FormCreate() {
   SetCaption(L"「ヴェルクトラ」ゲームスターター Ver1.01");
   FShortDateFormat = UserShortDateFormat();
   FTimeFormat = UserTimeFormat();
+  // The first run's proxy settings are read while the player finds the
+  // start button; a later press reads them anew.
+  BeginProxyRefresh();
+}
+
+void TMainForm::BeginProxyRefresh() {
+  FProxy.BeginRefresh(SplitUrl(UpdateInformationUrl(RunSettingsOfBuild().update_base_url)));
+  FProxyRead = false;
 }
 
 void TMainForm::AddStatus(const std::wstring& text) {

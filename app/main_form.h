@@ -113,7 +113,9 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   // Runs the try's transfer and carries out its end. The status label says
   // how it ended.
   TFetchResult Receive(TDownloadTry& attempt);
-  // Reads the system's proxy settings at a run's first transfer and works
+  // Begins reading the system's proxy settings for the next run.
+  void BeginProxyRefresh();
+  // Takes the system's proxy settings at a run's first transfer and works
   // out the proxy of url's server, the window live meanwhile.
   void PrepareProxy(const std::string& url);
 

@@ -1,17 +1,15 @@
 // The main window as the update run's view: the start button runs it, and
 // it shows in the status log, the hidden list of lines and modal boxes.
 #include "app/main_form.h"
-#include "app/update_trust_of_build.h"
-#include "update_info/update_information_address.h"
 #include "win32/ui/dialogs.h"
 
 namespace gs {
 
 void TMainForm::GetButtonClick() {
-  // The system's proxy settings are read anew for each run, while the
-  // player reads the confirmation; its first transfer takes them.
-  FProxy.BeginRefresh(SplitUrl(UpdateInformationUrl(RunSettingsOfBuild().update_base_url)));
-  FProxyRead = false;
+  // The system's proxy settings are read anew for each run (unless a read
+  // has just begun), while the player reads the confirmation; its first
+  // transfer takes them.
+  BeginProxyRefresh();
   FUpdateRun->Run();
 }
 

@@ -117,10 +117,12 @@ TSystemProxy::TSystemProxy(std::function<void()> wake)
 TSystemProxy::~TSystemProxy() = default;
 
 void TSystemProxy::BeginRefresh(const TUrlParts& first) {
+  const auto now = std::chrono::steady_clock::now();
+  if (refresh_ && refresh_key_ == ServerKey(first) && now - refresh_began_ < kRefreshFreshFor) return;
   auto work = std::make_shared<TWork>();
   const std::string text = UrlText(first);
   refresh_key_ = ServerKey(first);
-  refresh_began_ = std::chrono::steady_clock::now();
+  refresh_began_ = now;
   refresh_ = StartAside(work, wake_, [text](TWork& aside) {
     aside.settings = ReadSettings();
     if (aside.settings->Scripted()) {

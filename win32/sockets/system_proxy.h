@@ -29,9 +29,15 @@ class TSystemProxy {
   TSystemProxy(const TSystemProxy&) = delete;
   TSystemProxy& operator=(const TSystemProxy&) = delete;
 
+  // A refresh begun this long ago and not yet taken still stands for the
+  // settings of now.
+  static constexpr std::chrono::seconds kRefreshFreshFor{30};
+
   // Starts reading the settings anew on a thread of their own, with the
   // proxy of the first server the run will fetch from when a script or
   // detection decides it, so that the run's first transfer seldom waits.
+  // Does nothing while a refresh for that server, begun within
+  // kRefreshFreshFor, waits to be taken.
   void BeginRefresh(const TUrlParts& first);
   // Takes what BeginRefresh started, waiting for it at most a few seconds
   // from its start (settings that take longer count as none), and forgets
