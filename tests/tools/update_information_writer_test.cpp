@@ -41,14 +41,18 @@ std::string FingerprintOfSha1Hex(std::string hex) {
   return hex.substr(0, 2) + hex.substr(9, 2) + hex.substr(16, 2) + hex.substr(25, 2) + hex.substr(32, 2);
 }
 
-
-TEST(UpdateInformationWriter, OutputReadsBackByTheProgramsRules) {
-  test::TempFolder folder;
-  const auto files = folder.Path() / "files";
+// A game's files: a program, a Shift-JIS name, a subfolder, an empty file.
+void WriteSampleGame(test::TempFolder& folder) {
   folder.WriteFile("files/game.exe", test::RandomBytes(70000, 1));
   folder.WriteFile(u8"files/ステージ.dat", test::RandomBytes(1000, 2));
   folder.WriteFile("files/data/levels/level1.dat", "level one\r\n");
   folder.WriteFile("files/empty.txt", "");
+}
+
+TEST(UpdateInformationWriter, OutputReadsBackByTheProgramsRules) {
+  test::TempFolder folder;
+  const auto files = folder.Path() / "files";
+  WriteSampleGame(folder);
 
   const std::string text = WriteUpdateInformation(
       {files, "http://update.example.com/game/", "game.exe", reinterpret_cast<const char*>(u8"更新します"), 20261215,
@@ -267,10 +271,7 @@ TEST(UpdateInformationWriter, NamesAContentFolderByTheFirst16DigitsOfTheSha256) 
 TEST(UpdateInformationWriter, ContentAddressedDownloadsKeepTheirNamesAndSumLines) {
   test::TempFolder folder;
   const auto files = folder.Path() / "files";
-  folder.WriteFile("files/game.exe", test::RandomBytes(70000, 1));
-  folder.WriteFile(u8"files/ステージ.dat", test::RandomBytes(1000, 2));
-  folder.WriteFile("files/data/levels/level1.dat", "level one\r\n");
-  folder.WriteFile("files/empty.txt", "");
+  WriteSampleGame(folder);
   folder.WriteFile("files/a/same1.dat", "same");  // one content under two names: one folder
   folder.WriteFile("files/b/same2.dat", "same");
   TPublication publication{files, "http://cdn.example.com/game/files/", "game.exe", "", 3, {"http://h"}};
