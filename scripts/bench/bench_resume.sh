@@ -53,5 +53,5 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-/usr/bin/python3 scripts/bench/resume_runs.py --work "$work" --base-url "$base_url" \
+GS_WIN64_BUILD=$WINE_BUILD_DIR /usr/bin/python3 scripts/bench/resume_runs.py --work "$work" --base-url "$base_url" \
   --program "$WINE_BUILD_DIR/app/game_starter.exe"
