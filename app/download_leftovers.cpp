@@ -4,32 +4,15 @@
 
 #include <optional>
 
-#include "core/exceptions.h"
 #include "core/system/file_stamp.h"
-#include "core/system/whole_file.h"
 #include "run/partial_files.h"
+#include "win32/system/file_exists.h"
 
 namespace gs {
 namespace {
 
-constexpr uint64_t kMaxDescriptionBytes = 64 * 1024;
-
 int64_t FileTimeValue(const FILETIME& time) {
   return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-}
-
-std::optional<TPartialInfo> DescriptionAt(const std::wstring& path) {
-  try {
-    const std::optional<std::string> text = ReadWholeFileUpTo(path, kMaxDescriptionBytes);
-    return text ? ParsePartialInfo(*text) : std::nullopt;
-  } catch (const Exception&) {
-    return std::nullopt;
-  }
-}
-
-bool FileExists(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void Sweep(const std::wstring& work_dir, const WIN32_FIND_DATAW& found, const std::vector<std::string>& named_urls,
@@ -44,7 +27,7 @@ void Sweep(const std::wstring& work_dir, const WIN32_FIND_DATAW& found, const st
       return;
     case TLeftoverKind::kPartial: {
       const std::wstring info_path = PartialInfoName(path);
-      const std::optional<TPartialInfo> info = DescriptionAt(info_path);
+      const std::optional<TPartialInfo> info = ReadPartialInfo(info_path);
       if (PartialFileStays(name, info, FileTimeValue(found.ftLastWriteTime), now, named_urls)) return;
       DeleteFileW(path.c_str());
       DeleteFileW(info_path.c_str());

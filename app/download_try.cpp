@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/exceptions.h"
-#include "core/system/whole_file.h"
+#include "core/path_parts.h"
 #include "win32/system/atomic_file.h"
 
 namespace gs {
@@ -14,18 +14,12 @@ namespace {
 // described at its header, so that a program ended during it (even by force)
 // leaves a partial file that the next run can continue.
 constexpr int64_t kDescribedAtHeaderBeyond = int64_t{1} << 20;
-constexpr uint64_t kMaxDescriptionBytes = 64 * 1024;
-
-std::wstring FolderOf(const std::wstring& path) {
-  const size_t end = path.find_last_of(L"\\/");
-  return end == std::wstring::npos ? L"" : path.substr(0, end + 1);
-}
 
 }  // namespace
 
 TDownloadTry::TDownloadTry(const TFetchRequest& request)
     : request_(request),
-      partial_path_(FolderOf(request.local) + PartialFileName(request.url)),
+      partial_path_(FolderOfPath(request.local) + PartialFileName(request.url)),
       info_path_(PartialInfoName(partial_path_)),
       info_(StoredInfo(request, info_path_)),
       info_on_disk_(info_.has_value()),
@@ -45,15 +39,9 @@ TDownloadTry::TDownloadTry(const TFetchRequest& request)
 
 std::optional<TPartialInfo> TDownloadTry::StoredInfo(const TFetchRequest& request, const std::wstring& info_path) {
   if (!request.keeps_parts) return std::nullopt;
-  std::optional<std::string> text;
-  try {
-    text = ReadWholeFileUpTo(info_path, kMaxDescriptionBytes);
-  } catch (const Exception&) {
-    return std::nullopt;  // none: nothing kept for this URL
-  }
-  std::optional<TPartialInfo> info = text ? ParsePartialInfo(*text) : std::nullopt;
+  std::optional<TPartialInfo> info = ReadPartialInfo(info_path);
   if (info && info->url == request.url && request.continues) return info;
-  // Damaged, another URL's (their names met), or not to be continued.
+  // None, damaged, another URL's (their names met), or not to be continued.
   DeleteFileW(info_path.c_str());
   return std::nullopt;
 }

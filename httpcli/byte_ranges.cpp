@@ -8,8 +8,6 @@
 namespace gs {
 namespace {
 
-std::string DecimalAscii(int64_t value) { return std::to_string(value); }
-
 std::optional<int64_t> NonNegative(std::string_view digits) {
   const std::optional<uint64_t> value = DecimalValue(digits, static_cast<uint64_t>(INT64_MAX));
   if (!value) return std::nullopt;
@@ -44,7 +42,7 @@ std::optional<int> TwoDigits(std::string_view text) {
 }  // namespace
 
 std::string RangeRequestLines(const TRangeRequest& range) {
-  std::string lines = "Range: bytes=" + DecimalAscii(range.from) + "-\r\n";
+  std::string lines = "Range: bytes=" + std::to_string(range.from) + "-\r\n";
   if (range.if_range) lines += "If-Range: " + *range.if_range + "\r\n";
   return lines;
 }

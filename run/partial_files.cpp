@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "core/exceptions.h"
 #include "core/system/file_stamp.h"
+#include "core/system/whole_file.h"
 #include "core/text.h"
+#include "digest/digest_text.h"
 #include "digest/sec_hash.h"
 
 namespace gs {
@@ -14,14 +17,8 @@ constexpr std::wstring_view kPartialPrefix = L"~gs_";
 constexpr std::wstring_view kPartialSuffix = L".partial";
 constexpr std::wstring_view kInfoSuffix = L".info";
 constexpr size_t kUrlDigits = 16;
-
-std::wstring WideAscii(std::string_view text) { return std::wstring(text.begin(), text.end()); }
-
-std::string Hex32(uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  return HexText(bytes, sizeof bytes);
-}
+// Far more than any description: a larger file is none.
+constexpr uint64_t kMaxDescriptionBytes = 64 * 1024;
 
 bool EndsWith(std::wstring_view text, std::wstring_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -57,8 +54,7 @@ std::string OptionalText(const std::optional<std::string>& value) { return value
 std::wstring PartialFileName(const std::string& url) {
   TSecHash sha1;
   sha1.Update(url.data(), url.size());
-  const TSecHashDigest digest = sha1.Final();
-  return std::wstring(kPartialPrefix) + WideAscii(Hex32(digest.H0) + Hex32(digest.H1)) +
+  return std::wstring(kPartialPrefix) + Latin1ToWide(DigestHexText(sha1.Final()).substr(0, kUrlDigits)) +
          std::wstring(kPartialSuffix);
 }
 
@@ -85,6 +81,15 @@ std::optional<TPartialInfo> ParsePartialInfo(std::string_view text) {
   if (*validator != "-") info.facts.validator = std::string(*validator);
   if (!info.facts.total && !info.facts.validator) return std::nullopt;
   return info;
+}
+
+std::optional<TPartialInfo> ReadPartialInfo(const std::filesystem::path& path) {
+  try {
+    const std::optional<std::string> text = ReadWholeFileUpTo(path, kMaxDescriptionBytes);
+    return text ? ParsePartialInfo(*text) : std::nullopt;
+  } catch (const Exception&) {
+    return std::nullopt;  // none, or unreadable: nothing to continue by
+  }
 }
 
 TLeftoverKind LeftoverKindOf(std::wstring_view name) {

@@ -17,8 +17,6 @@ constexpr DWORD kAskTimeoutMs = 5000;
 
 std::string Ascii(const wchar_t* text) { return text ? WideToUtf8(text) : std::string(); }
 
-std::wstring Wide(std::string_view text) { return std::wstring(text.begin(), text.end()); }
-
 std::string UrlText(const TUrlParts& url) {
   return url.scheme + "://" + url.host + ":" + url.port + url.path;
 }
@@ -46,24 +44,24 @@ namespace {
 
 // The proxy list that the script or detection gives url; "" for none,
 // nullopt when it gives no answer.
-std::optional<std::string> ScriptAnswer(bool auto_detect, const std::wstring& auto_config_url, const std::string& url) {
+std::optional<std::string> ScriptAnswer(const TSystemProxy::TSettings& settings, const std::string& url) {
   HINTERNET session = WinHttpOpen(L"game starter", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                   WINHTTP_NO_PROXY_BYPASS, 0);
   if (!session) return std::nullopt;
   WinHttpSetTimeouts(session, kAskTimeoutMs, kAskTimeoutMs, kAskTimeoutMs, kAskTimeoutMs);
   WINHTTP_AUTOPROXY_OPTIONS options = {};
-  if (auto_detect) {
+  if (settings.auto_detect) {
     options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
     options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
   }
-  if (!auto_config_url.empty()) {
+  if (!settings.auto_config_url.empty()) {
     options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-    options.lpszAutoConfigUrl = auto_config_url.c_str();
+    options.lpszAutoConfigUrl = settings.auto_config_url.c_str();
   }
   options.fAutoLogonIfChallenged = FALSE;
   WINHTTP_PROXY_INFO info = {};
   std::optional<std::string> answer;
-  if (WinHttpGetProxyForUrl(session, Wide(url).c_str(), &options, &info)) {
+  if (WinHttpGetProxyForUrl(session, Latin1ToWide(url).c_str(), &options, &info)) {
     answer = info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY ? Ascii(info.lpszProxy) : std::string();
     if (info.lpszProxy) GlobalFree(info.lpszProxy);
     if (info.lpszProxyBypass) GlobalFree(info.lpszProxyBypass);
@@ -125,9 +123,7 @@ void TSystemProxy::BeginRefresh(const TUrlParts& first) {
   refresh_began_ = now;
   refresh_ = StartAside(work, wake_, [text](TWork& aside) {
     aside.settings = ReadSettings();
-    if (aside.settings->Scripted()) {
-      aside.answer = ScriptAnswer(aside.settings->auto_detect, aside.settings->auto_config_url, text);
-    }
+    if (aside.settings->Scripted()) aside.answer = ScriptAnswer(*aside.settings, text);
   }) ? work : nullptr;
 }
 
@@ -140,9 +136,12 @@ void TSystemProxy::EndRefresh(const TWait& wait) {
     return;
   }
   settings_ = work->settings;
-  if (!settings_->Scripted()) return;
-  answers_[refresh_key_] = work->answer;
-  script_silent_ = !work->answer;
+  if (settings_->Scripted()) Remember(refresh_key_, work->answer);
+}
+
+void TSystemProxy::Remember(const std::string& key, const std::optional<std::string>& answer) {
+  answers_[key] = answer;
+  if (!answer) script_silent_ = true;
 }
 
 std::string TSystemProxy::ServerKey(const TUrlParts& url) { return url.scheme + "://" + LowerCase(url.host) + ":" + url.port; }
@@ -153,21 +152,18 @@ void TSystemProxy::Prepare(const TUrlParts& url, const TWait& wait) {
   const std::shared_ptr<const TSettings> settings = settings_;
   const std::string text = UrlText(url);
   const bool asked = StartAside(work, wake_, [settings, text](TWork& aside) {
-    aside.answer = ScriptAnswer(settings->auto_detect, settings->auto_config_url, text);
+    aside.answer = ScriptAnswer(*settings, text);
   }) && AwaitAside(*work, wait, std::chrono::steady_clock::now());
-  answers_[ServerKey(url)] = asked ? work->answer : std::nullopt;
-  script_silent_ = !answers_[ServerKey(url)];
+  Remember(ServerKey(url), asked ? work->answer : std::nullopt);
 }
 
 std::optional<TProxyServer> TSystemProxy::ProxyFor(const TUrlParts& url) {
-  if (settings_->Scripted() && !script_silent_) {
+  if (settings_->Scripted()) {
     const std::string key = ServerKey(url);
-    if (!answers_.contains(key)) {
-      answers_[key] = ScriptAnswer(settings_->auto_detect, settings_->auto_config_url, UrlText(url));
-      script_silent_ = !answers_[key];
-    }
+    if (!answers_.contains(key) && !script_silent_) Remember(key, ScriptAnswer(*settings_, UrlText(url)));
     // A script's answer decides; without one the fixed proxy, if any, does.
-    if (const std::optional<std::string>& answer = answers_[key]) return ProxyForScheme(*answer, url.scheme);
+    const auto answer = answers_.find(key);
+    if (answer != answers_.end() && answer->second) return ProxyForScheme(*answer->second, url.scheme);
   }
   if (settings_->proxy.empty() || BypassesProxy(settings_->bypass, url)) return std::nullopt;
   return ProxyForScheme(settings_->proxy, url.scheme);

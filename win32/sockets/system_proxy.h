@@ -58,6 +58,9 @@ class TSystemProxy {
 
  private:
   static std::string ServerKey(const TUrlParts& url);
+  // Keeps what the script or detection said for a server; no answer
+  // silences them for the rest of the settings' life.
+  void Remember(const std::string& key, const std::optional<std::string>& answer);
 
   std::function<void()> wake_;
   std::shared_ptr<const TSettings> settings_;

@@ -134,7 +134,7 @@ void TWinSockConnection::HostFound(std::vector<TPeerAddress> addresses) {
   // The links above may refuse to go on (the client: a scheme it cannot
   // speak) and close.
   if (!upper_->HostFound() || !StillCurrent(generation)) return;
-  if (!local_address_.empty() && local_address_ != "0.0.0.0" && !DottedIPv4(local_address_)) {
+  if (BindsLocalAddress() && !DottedIPv4(local_address_)) {
     Close();
     upper_->CannotConnect("local address \"" + local_address_ + "\": " + WinSockFailureText(WSAEADDRNOTAVAIL));
     return;
@@ -195,7 +195,7 @@ int TWinSockConnection::StartAttempt(size_t attempt) {
 }
 
 int TWinSockConnection::BindLocalAddress(SOCKET socket, const TPeerAddress& peer) {
-  if (local_address_.empty() || local_address_ == "0.0.0.0") return 0;
+  if (!BindsLocalAddress()) return 0;
   const auto local = DottedIPv4(local_address_);
   // An IPv4 local address cannot carry an IPv6 connection.
   if (!local || peer.family != TAddressFamily::kIPv4) return WSAEADDRNOTAVAIL;

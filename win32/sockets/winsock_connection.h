@@ -77,6 +77,8 @@ class TWinSockConnection : public TConnectionLink {
   // Binds the attempt's socket to the local address, if one is set; an
   // error code when that failed.
   int BindLocalAddress(SOCKET socket, const TPeerAddress& peer);
+  // Whether a local address is set: empty and "0.0.0.0" bind none.
+  bool BindsLocalAddress() const { return !local_address_.empty() && local_address_ != "0.0.0.0"; }
   SOCKET Socket() const;
   void SendPending();
   // Reads once; false when the connection has ended or was dropped.

@@ -19,8 +19,8 @@ int DiskErrorCode(DWORD error) {
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? 101 : static_cast<int>(error);
 }
 
-// A failed write or replacement, with the system's reason for the user.
-[[noreturn]] void RaiseWriteError(DWORD error) { throw EInOutError(DiskErrorCode(error), SystemErrorText(error)); }
+// A failed read, write or replacement, with the system's reason for the user.
+[[noreturn]] void RaiseDiskError(DWORD error) { throw EInOutError(DiskErrorCode(error), SystemErrorText(error)); }
 
 std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
@@ -94,18 +94,18 @@ void TReplacingFile::OpenPartial(bool continues) {
 void TReplacingFile::ReadKept(const std::function<void(const char* data, size_t size)>& take) {
   std::vector<char> piece(kWriteBufferSize);
   LARGE_INTEGER position{};
-  if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN)) RaiseWriteError(GetLastError());
+  if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN)) RaiseDiskError(GetLastError());
   int64_t done = 0;
   while (done < kept_) {
     const auto wanted = static_cast<DWORD>(std::min<int64_t>(kept_ - done, static_cast<int64_t>(piece.size())));
     DWORD got = 0;
-    if (!ReadFile(file_.Get(), piece.data(), wanted, &got, nullptr)) RaiseWriteError(GetLastError());
-    if (got == 0) RaiseWriteError(ERROR_HANDLE_EOF);  // the file shrank under us
+    if (!ReadFile(file_.Get(), piece.data(), wanted, &got, nullptr)) RaiseDiskError(GetLastError());
+    if (got == 0) RaiseDiskError(ERROR_HANDLE_EOF);  // the file shrank under us
     take(piece.data(), got);
     done += got;
   }
   position.QuadPart = written_;
-  if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN)) RaiseWriteError(GetLastError());
+  if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN)) RaiseDiskError(GetLastError());
 }
 
 TReplacingFile::~TReplacingFile() {
@@ -137,7 +137,7 @@ void TReplacingFile::Truncate(int64_t size) {
   position.QuadPart = size;
   if (!SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN) || !SetEndOfFile(file_.Get())) {
     write_failed_ = true;
-    RaiseWriteError(GetLastError());
+    RaiseDiskError(GetLastError());
   }
   written_ = size;
 }
@@ -149,7 +149,7 @@ void TReplacingFile::Flush() {
     DWORD wanted = static_cast<DWORD>(buffer_.size() - done);
     if (!WriteFile(file_.Get(), buffer_.data() + done, wanted, &piece, nullptr)) {
       write_failed_ = true;
-      RaiseWriteError(GetLastError());
+      RaiseDiskError(GetLastError());
     }
     done += piece;
   }
@@ -172,12 +172,12 @@ void TReplacingFile::Commit() {
   Flush();
   // The data on the disk before the name: a power cut right after the
   // rename must not leave an empty or partly written file under it.
-  if (!FlushFileBuffers(file_.Get())) RaiseWriteError(GetLastError());
+  if (!FlushFileBuffers(file_.Get())) RaiseDiskError(GetLastError());
   file_.Reset();
   if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     DeleteFileW(temporary_.c_str());
-    RaiseWriteError(error);
+    RaiseDiskError(error);
   }
 }
 
