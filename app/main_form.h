@@ -113,6 +113,9 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   // Runs the try's transfer and carries out its end. The status label says
   // how it ended.
   TFetchResult Receive(TDownloadTry& attempt);
+  // Shows a transfer's failure in the status label; the result that ends
+  // the transfer so, with the same text for the status log.
+  TFetchResult ShowFailure(TFetchEnd end, const std::wstring& text);
   // Begins reading the system's proxy settings for the next run.
   void BeginProxyRefresh();
   // Takes the system's proxy settings at a run's first transfer and works

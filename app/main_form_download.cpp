@@ -71,7 +71,7 @@ TFetchResult TMainForm::Fetch(const TFetchRequest& request) {
     }
   } transfer_end{*this};
   const TFetchResult result = Receive(attempt);
-  if (start_over_text) InfoLabel.SetCaption(*start_over_text);
+  if (start_over_text) return ShowFailure(result.end, *start_over_text);
   return result;
 }
 
@@ -96,15 +96,16 @@ TFetchResult TMainForm::Receive(TDownloadTry& attempt) {
   } catch (const EInOutError& error) {
     // The last piece of the body did not fit, or the local file could not be
     // replaced: a failed transfer like any other, the local file as it was.
-    InfoLabel.SetCaption(FailureText(status, error.Message()));
-    return {TFetchEnd::kFailed, std::nullopt};
+    return ShowFailure(TFetchEnd::kFailed, FailureText(status, error.Message()));
   }
-  if (end.end != TFetchEnd::kWritten) {
-    InfoLabel.SetCaption(FailureText(status, failure ? *failure : L""));
-    return {end.end, std::nullopt};
-  }
+  if (end.end != TFetchEnd::kWritten) return ShowFailure(end.end, FailureText(status, failure ? *failure : L""));
   InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
-  return {TFetchEnd::kWritten, attempt.Digests()};
+  return {TFetchEnd::kWritten, attempt.Digests(), {}};
+}
+
+TFetchResult TMainForm::ShowFailure(TFetchEnd end, const std::wstring& text) {
+  InfoLabel.SetCaption(text);
+  return {end, std::nullopt, text};
 }
 
 void TMainForm::PrepareProxy(const std::string& url) {

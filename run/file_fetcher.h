@@ -48,6 +48,9 @@ struct TFetchResult {
   // With kWritten: the digests of the file written, its size and its SHA-1
   // or, with an exact check, the SHA-256 it was checked by.
   std::optional<TFileDigests> written;
+  // With any other end: the failure as the status label shows it, such as
+  // 「通信失敗 : 404 Not Found」, for the status log.
+  std::wstring failure_text;
 };
 
 class TFileFetcher {

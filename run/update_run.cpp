@@ -5,6 +5,7 @@
 
 #include "core/exceptions.h"
 #include "core/system/shift_jis_text.h"
+#include "core/text.h"
 #include "run/service_site_text.h"
 #include "run/work_folder.h"
 #include "update_info/update_information_address.h"
@@ -21,6 +22,17 @@ const std::wstring kConfirmationText =
 std::wstring FetchFailedText(const std::wstring& service_site_url) {
   return L"アップデート情報ファイルの取得に失敗しました。インターネットへの接続が正常に出来ることを確認してください。\r\n"
          L"もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n" +
+         SeeServiceSiteText(service_site_url);
+}
+
+// Why a download line's file is not updated when the program was told to
+// end while the local copy was being checked.
+const std::wstring kCheckGivenUpText = L"ファイルの確認を中断しました";
+
+std::wstring IncompleteUpdateText(size_t not_updated, const std::wstring& service_site_url) {
+  return L"アップデートが完了しなかったため、ゲームを起動しませんでした。\r\n"
+         L"更新できなかったファイル: " + DecimalText(static_cast<int64_t>(not_updated)) + L" 個\r\n"
+         L"時間をおいて再度アップデートを行って下さい。\r\n" +
          SeeServiceSiteText(service_site_url);
 }
 
@@ -109,10 +121,10 @@ void TUpdateRun::ShowLines() {
 }
 
 bool TUpdateRun::DownloadFile(const std::string& url, const TBodyCheck* check) {
-  return Download({url, LocalFileOf(services_.work_dir, url), check});
+  return !Download({url, LocalFileOf(services_.work_dir, url), check});
 }
 
-bool TUpdateRun::Download(TFetchRequest request) {
+std::optional<std::wstring> TUpdateRun::Download(TFetchRequest request) {
   int retries = 0;
   bool started_over = false;
   for (;;) {
@@ -121,22 +133,22 @@ bool TUpdateRun::Download(TFetchRequest request) {
     switch (result.end) {
       case TFetchEnd::kWritten:
         services_.files.Downloaded(request.local, *result.written);
-        return true;
-      case TFetchEnd::kFailed: return false;
+        return std::nullopt;
+      case TFetchEnd::kFailed: return result.failure_text;
       case TFetchEnd::kStartOver:
-        if (started_over) return false;
+        if (started_over) return result.failure_text;
         started_over = true;
         request.continues = false;
         break;
       case TFetchEnd::kPartKept:
-        if (retries == kMaxRetries || !services_.fetcher.PauseBeforeRetry()) return false;
+        if (retries == kMaxRetries || !services_.fetcher.PauseBeforeRetry()) return result.failure_text;
         ++retries;
         break;
     }
   }
 }
 
-void TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
+std::optional<std::wstring> TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
   const std::wstring local = LocalFileOf(services_.work_dir, url);
   if (!services_.files.Exists(local) ||
       !trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint)) {
@@ -146,14 +158,16 @@ void TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fi
     request.continued_file_fits = [this, url, fingerprint](const TFileDigests& digests) {
       return trust_->DownloadIsCurrent(digests, url, fingerprint);
     };
-    Download(std::move(request));
-    return;
+    return Download(std::move(request));
   }
   services_.view.AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));
+  return std::nullopt;
 }
 
 void TUpdateRun::RunUpdateScript() {
   const std::vector<std::string> lines = lines_;
+  not_updated_.clear();
+  incomplete_update_shown_ = false;
   for (const std::string& line : lines) {
     const TUpdateCommand command = ParseUpdateCommand(line);
     switch (command.kind) {
@@ -179,19 +193,34 @@ void TUpdateRun::RunMessageCommand(const TUpdateCommand& command) {
 }
 
 void TUpdateRun::RunDownloadCommand(const TUpdateCommand& command) {
-  services_.view.AddStatus(L"ダウンロード: " + DecodeShiftJis(command.field));
+  const std::wstring url = DecodeShiftJis(command.field);
+  services_.view.AddStatus(L"ダウンロード: " + url);
+  std::optional<std::wstring> failure;
   try {
-    DownloadIfChanged(command.field, command.fingerprint);
+    failure = DownloadIfChanged(command.field, command.fingerprint);
   } catch (const EAbort&) {
     // Told to end while the file was being checked: like a transfer cut
     // short, the line ends here and the run goes on to its end.
+    failure = kCheckGivenUpText;
   }
+  // Only the last line for a file tells what the file is now.
+  const std::wstring local = LocalFileOf(services_.work_dir, command.field);
+  if (!failure) {
+    not_updated_.erase(local);
+    return;
+  }
+  not_updated_.insert(local);
+  services_.view.AddStatus(L"ダウンロードできませんでした: " + url + L" (" + *failure + L")");
 }
 
 void TUpdateRun::RunStartCommand(const TUpdateCommand& command) {
   const std::wstring name = DecodeShiftJis(command.field);
   services_.view.AddStatus(L"実行: " + name);
   const std::wstring path = StartFileOf(services_.work_dir, command.field);
+  if (!not_updated_.empty()) {
+    RefuseStart(name);
+    return;
+  }
   // Held from the check until the shell has opened it.
   const THeldFile held = services_.files.ReadAndHold(path);
   if (!trust_->StartFileMatches(held.digests, command)) {
@@ -201,6 +230,13 @@ void TUpdateRun::RunStartCommand(const TUpdateCommand& command) {
   if (const std::optional<std::wstring> failure = services_.starter.Open(path, services_.work_dir)) {
     services_.view.AddStatus(L"実行できませんでした: " + name + L" (" + *failure + L")");
   }
+}
+
+void TUpdateRun::RefuseStart(const std::wstring& name) {
+  services_.view.AddStatus(L"更新が完了していないため実行しません: " + name);
+  if (incomplete_update_shown_) return;
+  incomplete_update_shown_ = true;
+  services_.view.ShowMessage(IncompleteUpdateText(not_updated_.size(), settings_.service_site_url));
 }
 
 }  // namespace gs

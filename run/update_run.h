@@ -4,15 +4,19 @@
 // to bottom: a message line shows its text, a download line fetches its file
 // unless the local copy is current, a start line starts its file once the
 // file proves to be the one the line names. Every step is logged in the
-// status log. It decides everything and does nothing itself: the view shows,
-// the fetcher transfers, the files are read and written and the starter
-// starts through the services it is given.
+// status log. A download line whose file could not be updated keeps every
+// later start line of the run from starting its file: the game never starts
+// on a half-updated installation. It decides everything and does nothing
+// itself: the view shows, the fetcher transfers, the files are read and
+// written and the starter starts through the services it is given.
 //
 // An exception that leaves a step ends the run at that line; the lines before
 // it stay done. The caller reports it to the player.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +44,10 @@ class TUpdateRun {
   // Fetches url unless its local file exists and the trust finds it current;
   // then only a status line says so. A transfer that breaks off after adding
   // bytes is continued, after a pause, up to kMaxRetries times; a file that
-  // cannot be continued is asked for whole, once.
-  void DownloadIfChanged(const std::string& url, const std::string& fingerprint);
+  // cannot be continued is asked for whole, once. nullopt when the local file
+  // is now the one the line names (current, or fetched and written); else
+  // the last try's failure as the status label shows it.
+  std::optional<std::wstring> DownloadIfChanged(const std::string& url, const std::string& fingerprint);
   // Carries out the lines loaded for this run. A download that rewrites the
   // update information file does not change them.
   void RunUpdateScript();
@@ -50,8 +56,9 @@ class TUpdateRun {
   void LoadAndRun(const std::wstring& local, const std::string& url);
   // The local files of the download and start lines, in their order.
   std::vector<std::wstring> CheckedFiles() const;
-  // The fetcher's tries of one transfer; true once the file was written.
-  bool Download(TFetchRequest request);
+  // The fetcher's tries of one transfer; nullopt once the file was written,
+  // else the last try's failure text.
+  std::optional<std::wstring> Download(TFetchRequest request);
   std::vector<std::string> DownloadUrls() const;
   void EndChecks();
   // The end of a run that loaded its lines, normally or on an error.
@@ -59,6 +66,9 @@ class TUpdateRun {
   void RunMessageCommand(const TUpdateCommand& command);
   void RunDownloadCommand(const TUpdateCommand& command);
   void RunStartCommand(const TUpdateCommand& command);
+  // A start line while files of the run could not be updated: logged, and
+  // the first of the run tells the player.
+  void RefuseStart(const std::wstring& name);
   void ShowLines();
 
   TRunServices services_;
@@ -66,6 +76,10 @@ class TUpdateRun {
   TRunSettings settings_;
   // The lines of the update information file, as bytes.
   std::vector<std::string> lines_;
+  // The local files whose download lines in this run left them other than
+  // their lines name, and whether the player has been told.
+  std::set<std::wstring> not_updated_;
+  bool incomplete_update_shown_ = false;
 };
 
 }  // namespace gs

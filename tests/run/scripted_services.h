@@ -52,6 +52,17 @@ inline std::vector<std::wstring> EventsAfter(const std::vector<std::wstring>& ev
   return {events.begin() + static_cast<ptrdiff_t>(beginning.size()), events.end()};
 }
 
+// The failure text of a scripted end of a try.
+inline std::wstring TryEndText(TFetchEnd end) {
+  switch (end) {
+    case TFetchEnd::kFailed: return L"try failed";
+    case TFetchEnd::kPartKept: return L"try broke off";
+    case TFetchEnd::kStartOver: return L"try cannot be continued";
+    case TFetchEnd::kWritten: break;
+  }
+  return L"";
+}
+
 class TScriptedRunServices : private TUpdateView, private TFileFetcher, private TWorkFiles, private TFileStarter {
  public:
   // What the view answers to the confirmation.
@@ -64,8 +75,10 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   std::set<std::wstring> unreadable;
   // The lines the view shows now, as it shows them.
   std::vector<std::wstring> shown_lines;
-  // The server's bodies by URL; a URL that is not here fails its transfer.
+  // The server's bodies by URL; a URL that is not here fails its transfer,
+  // with the failure text that failures gives for it or else a 404's.
   std::map<std::string, std::string> bodies;
+  std::map<std::string, std::wstring> failures;
   // Set to make every start fail with this reason.
   std::optional<std::wstring> start_failure;
   // Every step of the run, in order.
@@ -80,8 +93,8 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   int checks_dropped = 0;
   std::set<std::wstring> given_up;
   // Scripted ends of the tries of a URL, taken one per fetch before its body
-  // is served: kFailed, kPartKept and kStartOver end the try so; kWritten
-  // serves the body.
+  // is served: kFailed, kPartKept and kStartOver end the try so, with the
+  // failure text of TryEndText; kWritten serves the body.
   std::map<std::string, std::vector<TFetchEnd>> try_ends;
   // The requests as fetched, and what each pause before a retry answers.
   std::vector<TFetchRequest> requests;
@@ -117,10 +130,9 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     if (auto& ends = try_ends[url]; !ends.empty()) {
       const TFetchEnd end = ends.front();
       ends.erase(ends.begin());
-      if (end != TFetchEnd::kWritten) return {end, std::nullopt};
+      if (end != TFetchEnd::kWritten) return {end, std::nullopt, TryEndText(end)};
     }
-    const std::optional<TFileDigests> written = Serve(url, request.local, request.check);
-    return {written ? TFetchEnd::kWritten : TFetchEnd::kFailed, written};
+    return Serve(url, request.local, request.check);
   }
   bool PauseBeforeRetry() override {
     events.push_back(L"pause");
@@ -128,9 +140,12 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   }
   void RemoveLeftovers(const std::vector<std::string>& named_urls) override { leftover_calls.push_back(named_urls); }
 
-  std::optional<TFileDigests> Serve(const std::string& url, const std::wstring& local, const TBodyCheck* check) {
+  TFetchResult Serve(const std::string& url, const std::wstring& local, const TBodyCheck* check) {
     const auto body = bodies.find(url);
-    if (body == bodies.end()) return std::nullopt;
+    if (body == bodies.end()) {
+      const auto failure = failures.find(url);
+      return Failed(failure == failures.end() ? L"通信失敗 : 404 Not Found" : failure->second);
+    }
     TMemoryReceiveStream received;
     std::optional<TContentCheckStream> checked;
     if (check) checked.emplace(received, *check);
@@ -138,12 +153,13 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     try {
       stream.Write(body->second.data(), body->second.size());
     } catch (const Exception&) {
-      return std::nullopt;  // over the limit: the transfer ends as incomplete
+      return Failed(L"通信失敗 : 200 too long");  // over the limit: the transfer ends as incomplete
     }
-    if (checked && !checked->Matches()) return std::nullopt;
+    if (checked && !checked->Matches()) return Failed(L"通信失敗 : 200 not the file");
     files[local] = received.Bytes();
-    return DigestsOf(received.Bytes());
+    return {TFetchEnd::kWritten, DigestsOf(received.Bytes()), {}};
   }
+  static TFetchResult Failed(const std::wstring& text) { return {TFetchEnd::kFailed, std::nullopt, text}; }
 
   bool Exists(const std::wstring& path) override { return files.contains(path); }
   // The checks of a run are the real ones' business (their own tests):

@@ -111,11 +111,26 @@ TEST_F(SignedTrustTest, FilesThatDifferFromTheirSumLineAreNeitherKeptNorStarted)
       L"script of 5 lines",
       L"log ダウンロード: http://h/f/game.exe",
       L"fetch http://h/f/game.exe to C:\\game\\game.exe",
+      L"log ダウンロードできませんでした: http://h/f/game.exe (通信失敗 : 200 not the file)",
       L"log 実行: game.exe",
-      L"log 実行できません。再度アップデートを行って下さい。: game.exe",
+      L"log 更新が完了していないため実行しません: game.exe",
+      L"box アップデートが完了しなかったため、ゲームを起動しませんでした。\r\n"
+      L"更新できなかったファイル: 1 個\r\n"
+      L"時間をおいて再度アップデートを行って下さい。\r\n"
+      L"最新情報をhttp://site.test/にてご確認下さい。",
   };
   EXPECT_EQ(RunWith(GoodInfo()), expected) << test::EventsText(scripted_.events);
   EXPECT_EQ(scripted_.files[L"C:\\game\\game.exe"], "gamf");
+
+  // Without the download line the start line checks the file itself.
+  const std::string start_only = "VER\t7\r\n" + std::string(kForLine) + SumLine("game.exe", "game") +
+                                 "OPN\tgame.exe\tFFFFFFFFFF\r\n";
+  const std::vector<std::wstring> start_refused = {
+      L"script of 4 lines",
+      L"log 実行: game.exe",
+      L"log 実行できません。再度アップデートを行って下さい。: game.exe",
+  };
+  EXPECT_EQ(RunWith(start_only), start_refused) << test::EventsText(scripted_.events);
 }
 
 TEST_F(SignedTrustTest, EveryRefusalStopsTheRunBeforeAnyLine) {

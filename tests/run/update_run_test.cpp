@@ -82,10 +82,11 @@ TEST_F(UpdateRunTest, EveryCommandDoesWhatItsLineSays) {
                            "DLD\thttp://h/f/current.dat\t" + fp + "\r\n"
                            "DLD\thttp://h/f/old.dat\t" + fp + "\r\n"
                            "DLD\thttp://h/f/new.dat\t" + fp + "\r\n"
-                           "DLD\thttp://h/f/gone.dat\r\n"
                            "OPN\tgame.exe\t" + LowerCase(fp) + "\r\n"
                            "OPN\tgame.exe\t" + fp + "\r\n"
-                           "OPN\tbin\\tool.exe\t" + fp + "\r\n";
+                           "OPN\tbin\\tool.exe\t" + fp + "\r\n"
+                           "DLD\thttp://h/f/gone.dat\r\n"
+                           "MSG\tafter a failed download\r\n";
   const std::vector<std::wstring> expected = {
       L"log メッセージ: hello\tworld",
       L"box メッセージ:\r\nhello\tworld",
@@ -97,17 +98,20 @@ TEST_F(UpdateRunTest, EveryCommandDoesWhatItsLineSays) {
       L"fetch http://h/f/old.dat to C:\\game\\old.dat",
       L"log ダウンロード: http://h/f/new.dat",
       L"fetch http://h/f/new.dat to C:\\game\\new.dat",
-      // A transfer that fails does not end the run.
-      L"log ダウンロード: http://h/f/gone.dat",
-      L"fetch http://h/f/gone.dat to C:\\game\\gone.dat",
       L"log 実行: game.exe",
       L"log 実行できません。再度アップデートを行って下さい。: game.exe",
       L"log 実行: game.exe",
       L"open C:\\game\\game.exe in C:\\game\\",
       L"log 実行: bin\\tool.exe",
       L"open C:\\game\\bin\\tool.exe in C:\\game\\",
+      // A transfer that fails is logged and does not end the run.
+      L"log ダウンロード: http://h/f/gone.dat",
+      L"fetch http://h/f/gone.dat to C:\\game\\gone.dat",
+      L"log ダウンロードできませんでした: http://h/f/gone.dat (通信失敗 : 404 Not Found)",
+      L"log メッセージ: after a failed download",
+      L"box メッセージ:\r\nafter a failed download",
   };
-  EXPECT_EQ(RunWith(info, 13), expected) << test::EventsText(scripted_.events);
+  EXPECT_EQ(RunWith(info, 14), expected) << test::EventsText(scripted_.events);
   EXPECT_EQ(scripted_.files[L"C:\\game\\old.dat"], "fresh");
   EXPECT_EQ(scripted_.files[L"C:\\game\\new.dat"], "new");
 }
@@ -285,9 +289,10 @@ TEST_F(UpdateRunTest, ARunEndedByAnErrorEndsItsChecksAndACheckGivenUpEndsOnlyIts
   scripted_.events.clear();
   MakeRun().Run();
   EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(2, 0));
-  const std::vector<std::wstring> tail(scripted_.events.end() - 3, scripted_.events.end());
-  EXPECT_EQ(tail, (std::vector<std::wstring>{L"log ダウンロード: http://h/f/a.dat", L"log メッセージ: goes on",
-                                             L"box メッセージ:\r\ngoes on"}))
+  const std::vector<std::wstring> tail(scripted_.events.end() - 4, scripted_.events.end());
+  EXPECT_EQ(tail, (std::vector<std::wstring>{L"log ダウンロード: http://h/f/a.dat",
+                                             L"log ダウンロードできませんでした: http://h/f/a.dat (ファイルの確認を中断しました)",
+                                             L"log メッセージ: goes on", L"box メッセージ:\r\ngoes on"}))
       << "no fetch for the line given up";
 }
 
@@ -298,6 +303,11 @@ TEST_F(UpdateRunTest, ARunEndedByAnErrorEndsItsChecksAndACheckGivenUpEndsOnlyIts
 TEST_F(UpdateRunTest, ABrokenDownloadIsContinuedUpToThreeTimesAndAskedForWholeOnce) {
   using E = TFetchEnd;
   const std::wstring fetch = L"fetch http://h/a.pak to C:\\game\\a.pak";
+  // The status line of a line that ends without its file: the last try's
+  // failure text.
+  const auto failed = [](TFetchEnd last) {
+    return L"log ダウンロードできませんでした: http://h/a.pak (" + test::TryEndText(last) + L")";
+  };
   struct Case {
     const char* what;
     std::vector<TFetchEnd> ends;
@@ -308,11 +318,12 @@ TEST_F(UpdateRunTest, ABrokenDownloadIsContinuedUpToThreeTimesAndAskedForWholeOn
       {"continued twice", {E::kPartKept, E::kPartKept}, true,
        {fetch, L"pause", fetch, L"pause", fetch}, true},
       {"broken four times", {E::kPartKept, E::kPartKept, E::kPartKept, E::kPartKept}, true,
-       {fetch, L"pause", fetch, L"pause", fetch, L"pause", fetch}, false},
-      {"failed without adding bytes, or aborted", {E::kFailed}, true, {fetch}, false},
-      {"aborted in the pause", {E::kPartKept}, false, {fetch, L"pause"}, false},
+       {fetch, L"pause", fetch, L"pause", fetch, L"pause", fetch, failed(E::kPartKept)}, false},
+      {"failed without adding bytes, or aborted", {E::kFailed}, true, {fetch, failed(E::kFailed)}, false},
+      {"aborted in the pause", {E::kPartKept}, false, {fetch, L"pause", failed(E::kPartKept)}, false},
       {"not to be continued", {E::kStartOver}, true, {fetch, fetch + L" anew"}, true},
-      {"not to be continued twice", {E::kStartOver, E::kStartOver}, true, {fetch, fetch + L" anew"}, false},
+      {"not to be continued twice", {E::kStartOver, E::kStartOver}, true,
+       {fetch, fetch + L" anew", failed(E::kStartOver)}, false},
       {"asked anew, then continued", {E::kStartOver, E::kPartKept}, true,
        {fetch, fetch + L" anew", L"pause", fetch}, true},
   };
@@ -351,6 +362,166 @@ TEST_F(UpdateRunTest, TheLeftoversOfDownloadsAreClearedOnlyByARunThatLoadedItsLi
   scripted_.bodies.erase(kInfoUrl);
   MakeRun().Run();
   EXPECT_EQ(scripted_.leftover_calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace gs
+
+namespace gs {
+namespace {
+
+const std::wstring kRefusedPrefix = L"log 更新が完了していないため実行しません: ";
+
+// The box of the first start line after download lines whose files could
+// not be updated.
+std::wstring IncompleteBox(int files) {
+  return L"box アップデートが完了しなかったため、ゲームを起動しませんでした。\r\n"
+         L"更新できなかったファイル: " + std::to_wstring(files) + L" 個\r\n"
+         L"時間をおいて再度アップデートを行って下さい。\r\n"
+         L"最新情報をhttp://site.test/にてご確認下さい。";
+}
+
+class IncompleteUpdateTest : public UpdateRunTest {
+ protected:
+  IncompleteUpdateTest() {
+    scripted_.files[L"C:\\game\\game.exe"] = "game";
+    scripted_.files[L"C:\\game\\tool.exe"] = "tool";
+    scripted_.files[L"C:\\game\\current.dat"] = "current";
+    scripted_.bodies["http://h/f/new.dat"] = "new";
+    scripted_.failures["http://h/f/refused.dat"] = L"通信失敗 : 404 Connection refused (Error #10061)";
+    scripted_.failures["http://h/f/aborted.dat"] = L"通信失敗 : 404 Connection aborted on request";
+    // Broken off more often than it is continued; continued from bytes that
+    // do not fit, and not the file either when asked for whole.
+    scripted_.bodies["http://h/f/broken.dat"] = "broken";
+    scripted_.try_ends["http://h/f/broken.dat"] = {TFetchEnd::kPartKept, TFetchEnd::kPartKept,
+                                                  TFetchEnd::kPartKept, TFetchEnd::kPartKept};
+    scripted_.try_ends["http://h/f/unfit.dat"] = {TFetchEnd::kStartOver, TFetchEnd::kStartOver};
+  }
+
+  static std::string DownloadLine(const std::string& name) {
+    return "DLD\thttp://h/f/" + name + "\t" + FingerprintOf(name == "current.dat" ? "current" : name) + "\r\n";
+  }
+  static std::string StartLine(const std::string& name) {
+    return "OPN\t" + name + "\t" + FingerprintOf(name.substr(0, name.find('.'))) + "\r\n";
+  }
+  static std::vector<std::wstring> Message(const std::wstring& text) {
+    return {L"log メッセージ: " + text, L"box メッセージ:\r\n" + text};
+  }
+};
+
+// Every download line that ends without its file logs why; every start line
+// after one starts nothing and logs so, the first of them with the box that
+// counts the files; message lines go on.
+TEST_F(IncompleteUpdateTest, AStartLineAfterAFileThatCouldNotBeUpdatedStartsNothing) {
+  const std::wstring broken_fetch = L"fetch http://h/f/broken.dat to C:\\game\\broken.dat";
+  const std::wstring unfit_fetch = L"fetch http://h/f/unfit.dat to C:\\game\\unfit.dat";
+  const struct {
+    const char* what;
+    std::vector<std::string> downloads;
+    std::vector<std::wstring> download_events;
+    int not_updated;  // 0: both start lines start their files
+  } cases[] = {
+      {"written", {"new.dat"},
+       {L"log ダウンロード: http://h/f/new.dat", L"fetch http://h/f/new.dat to C:\\game\\new.dat"}, 0},
+      {"current", {"current.dat"},
+       {L"log ダウンロード: http://h/f/current.dat", L"log ダウンロード済み: http://h/f/current.dat"}, 0},
+      {"failed", {"refused.dat"},
+       {L"log ダウンロード: http://h/f/refused.dat", L"fetch http://h/f/refused.dat to C:\\game\\refused.dat",
+        L"log ダウンロードできませんでした: http://h/f/refused.dat (通信失敗 : 404 Connection refused (Error #10061))"},
+       1},
+      {"aborted", {"aborted.dat"},
+       {L"log ダウンロード: http://h/f/aborted.dat", L"fetch http://h/f/aborted.dat to C:\\game\\aborted.dat",
+        L"log ダウンロードできませんでした: http://h/f/aborted.dat (通信失敗 : 404 Connection aborted on request)"},
+       1},
+      {"broken off at every retry", {"broken.dat"},
+       {L"log ダウンロード: http://h/f/broken.dat", broken_fetch, L"pause", broken_fetch, L"pause", broken_fetch,
+        L"pause", broken_fetch, L"log ダウンロードできませんでした: http://h/f/broken.dat (try broke off)"},
+       1},
+      {"check failed, also when fetched whole", {"unfit.dat"},
+       {L"log ダウンロード: http://h/f/unfit.dat", unfit_fetch, unfit_fetch + L" anew",
+        L"log ダウンロードできませんでした: http://h/f/unfit.dat (try cannot be continued)"},
+       1},
+      {"two failed among good ones", {"refused.dat", "current.dat", "aborted.dat", "new.dat"},
+       {L"log ダウンロード: http://h/f/refused.dat", L"fetch http://h/f/refused.dat to C:\\game\\refused.dat",
+        L"log ダウンロードできませんでした: http://h/f/refused.dat (通信失敗 : 404 Connection refused (Error #10061))",
+        L"log ダウンロード: http://h/f/current.dat", L"log ダウンロード済み: http://h/f/current.dat",
+        L"log ダウンロード: http://h/f/aborted.dat", L"fetch http://h/f/aborted.dat to C:\\game\\aborted.dat",
+        L"log ダウンロードできませんでした: http://h/f/aborted.dat (通信失敗 : 404 Connection aborted on request)",
+        L"log ダウンロード: http://h/f/new.dat", L"fetch http://h/f/new.dat to C:\\game\\new.dat"},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string info;
+    for (const std::string& name : c.downloads) info += DownloadLine(name);
+    info += "MSG\tbetween\r\n" + StartLine("game.exe") + "MSG\tafter\r\n" + StartLine("tool.exe");
+    std::vector<std::wstring> expected = c.download_events;
+    for (const std::wstring& event : Message(L"between")) expected.push_back(event);
+    expected.push_back(L"log 実行: game.exe");
+    if (c.not_updated == 0) {
+      expected.push_back(L"open C:\\game\\game.exe in C:\\game\\");
+    } else {
+      expected.push_back(kRefusedPrefix + L"game.exe");
+      expected.push_back(IncompleteBox(c.not_updated));
+    }
+    for (const std::wstring& event : Message(L"after")) expected.push_back(event);
+    expected.push_back(L"log 実行: tool.exe");
+    // Only the first start line of a run shows the box.
+    expected.push_back(c.not_updated == 0 ? L"open C:\\game\\tool.exe in C:\\game\\" : kRefusedPrefix + L"tool.exe");
+    EXPECT_EQ(RunWith(info, c.downloads.size() + 4), expected) << test::EventsText(scripted_.events);
+    EXPECT_FALSE(scripted_.files.contains(L"C:\\game\\refused.dat"));
+    EXPECT_EQ(scripted_.files[L"C:\\game\\game.exe"], "game");
+  }
+}
+
+// Each file counts by its last line in the run: a start line before the
+// failure starts, one after a later line fetched the file starts, and the
+// next run begins with every file good.
+TEST_F(IncompleteUpdateTest, WhatCountsIsEachFileAsItsLinesLeftItUpToTheStartLine) {
+  scripted_.bodies["http://h/g/refused.dat"] = "refused";
+  const std::string info = StartLine("game.exe") + DownloadLine("refused.dat") + DownloadLine("aborted.dat") +
+                           "DLD\thttp://h/g/refused.dat\t0000000000\r\n" + StartLine("tool.exe") +
+                           DownloadLine("aborted.dat") + StartLine("game.exe");
+  const std::vector<std::wstring> expected = {
+      L"log 実行: game.exe",
+      L"open C:\\game\\game.exe in C:\\game\\",
+      L"log ダウンロード: http://h/f/refused.dat",
+      L"fetch http://h/f/refused.dat to C:\\game\\refused.dat",
+      L"log ダウンロードできませんでした: http://h/f/refused.dat (通信失敗 : 404 Connection refused (Error #10061))",
+      L"log ダウンロード: http://h/f/aborted.dat",
+      L"fetch http://h/f/aborted.dat to C:\\game\\aborted.dat",
+      L"log ダウンロードできませんでした: http://h/f/aborted.dat (通信失敗 : 404 Connection aborted on request)",
+      // Another URL for the same file, and this time it comes.
+      L"log ダウンロード: http://h/g/refused.dat",
+      L"fetch http://h/g/refused.dat to C:\\game\\refused.dat",
+      L"log 実行: tool.exe",
+      kRefusedPrefix + L"tool.exe",
+      IncompleteBox(1),
+      L"log ダウンロード: http://h/f/aborted.dat",
+      L"fetch http://h/f/aborted.dat to C:\\game\\aborted.dat",
+      L"log ダウンロードできませんでした: http://h/f/aborted.dat (通信失敗 : 404 Connection aborted on request)",
+      L"log 実行: game.exe",
+      kRefusedPrefix + L"game.exe",
+  };
+  TUpdateRun run = MakeRun();
+  scripted_.bodies[kInfoUrl] = info;
+  run.Run();
+  std::vector<std::wstring> beginning = kRunStart;
+  beginning.push_back(L"script of 7 lines");
+  EXPECT_EQ(test::EventsAfter(scripted_.events, beginning), expected) << test::EventsText(scripted_.events);
+
+  scripted_.bodies[kInfoUrl] = StartLine("game.exe");
+  scripted_.events.clear();
+  run.Run();
+  EXPECT_EQ(scripted_.events.back(), L"open C:\\game\\game.exe in C:\\game\\") << test::EventsText(scripted_.events);
+}
+
+// A start line whose name leads out of the work folder still ends the run,
+// after a failure too: the update information is at fault.
+TEST_F(IncompleteUpdateTest, AStartNameThatIsNoFileOfTheFolderStillEndsTheRun) {
+  scripted_.bodies[kInfoUrl] = DownloadLine("refused.dat") + "OPN\t..\\evil.exe\t0000000000\r\nMSG\tnot shown\r\n";
+  EXPECT_THROW(MakeRun().Run(), Exception);
+  EXPECT_EQ(scripted_.events.back(), L"log 実行: ..\\evil.exe") << test::EventsText(scripted_.events);
 }
 
 }  // namespace
