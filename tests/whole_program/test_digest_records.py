@@ -18,7 +18,7 @@ import pytest
 import harness
 from harness import fingerprint, install_recorder, recorded_starts, windows_path
 from scripted_server import answer
-from test_update_run import report
+from test_update_run import assert_nothing_starts, report
 
 RECORDS = "digest_records.txt"
 NOT_FOUND = report("File not found !")
@@ -274,8 +274,8 @@ def test_closing_while_a_file_is_read_ends_the_run_as_during_a_transfer(start_pr
     assert program.wait_exit(timeout=10) == 0
     assert time.monotonic() - closed < 5.0
     # Nothing more was fetched and nothing written but the update information;
-    # the matching start still started, as after a transfer cut short.
-    starts = harness.wait_for(lambda: recorded_starts(game), what="the start")
-    assert [s["name"] for s in starts] == ["game.exe"]
-    assert {p.name for p in game.iterdir()} == before | {"upinfo.txt", "recorded.txt"}
+    # the file not checked keeps the matching start from starting, as after a
+    # transfer cut short.
+    assert_nothing_starts(game)
+    assert {p.name for p in game.iterdir()} == before | {"upinfo.txt"}
     assert server.requests_for("/files/long.bin") == [] and server.requests_for("/files/later.bin") == []

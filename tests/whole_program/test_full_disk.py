@@ -12,7 +12,7 @@ import pytest
 
 import harness
 from scripted_server import UPINFO_PATH, answer
-from test_update_run import FETCH_FAILED_BOX, box
+from test_update_run import FETCH_FAILED_BOX, NOT_UPDATED, box
 
 MiB = 1 << 20
 DRIVE = "u:"
@@ -99,7 +99,8 @@ def test_a_new_version_that_does_not_fit_keeps_the_old_one(on_small_disk, server
     assert program.dialog_text(after) == "メッセージ:\r\ngoes on"
     program.ok(after)
     assert program.finish_update() == []
-    assert program.status_texts() == ["ダウンロード: " + url, "メッセージ: goes on"]
+    assert program.status_texts() == ["ダウンロード: " + url, f"{NOT_UPDATED}{url} ({disk_full_failure(program)})",
+                                      "メッセージ: goes on"]
     assert (game / "stage.dat").read_bytes() == OLD
     assert leftovers(game) == []
 

@@ -11,6 +11,7 @@ import harness
 import tls_certs
 from harness import fingerprint, install_recorder, recorded_starts
 from scripted_server import CutTls, Hold, KeepAlive, ScriptedServer, UPINFO_PATH, answer
+from test_update_run import assert_nothing_starts, incomplete_box
 
 PROGRAM_HTTPS = harness.TEST_PROGRAMS / "game_starter_https.exe"
 ABORTED = "通信失敗 : 404 Connection aborted on request"
@@ -216,7 +217,7 @@ def test_abort_or_close_during_handshake_and_body(start_program, tls_server, gam
     program.start_update()
     harness.wait_for(lambda: stalled(program), what="the stalled transfer")
     if end == "close box":
-        # Every later transfer is aborted, the matching start still starts.
+        # Every later transfer is aborted.
         program.close()
         assert program.wait_exit(timeout=30) == 0
         later = game / "later.bin"
@@ -226,9 +227,10 @@ def test_abort_or_close_during_handshake_and_body(start_program, tls_server, gam
         first = program.next_box()
         assert program.label_text() == ABORTED
         program.ok(first)
-        assert program.finish_update() == [(harness.BOX_CAPTION, "メッセージ:\r\nlast line")]
+        assert program.finish_update() == [incomplete_box(1), (harness.BOX_CAPTION, "メッセージ:\r\nlast line")]
         assert (game / "later.bin").read_bytes() == b"later body"
-    assert [s["name"] for s in harness.wait_for(lambda: recorded_starts(game), what="the start")] == ["game.exe"]
+    # The stalled file was not updated: the matching start starts nothing.
+    assert_nothing_starts(game)
 
 
 def test_whole_update_run_with_an_https_base_address(start_program, tls_server, game):

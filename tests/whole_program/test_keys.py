@@ -8,7 +8,7 @@ import pytest
 import harness
 from harness import START_BUTTON, VK_ESCAPE, VK_RETURN, VK_TAB
 from scripted_server import Hold, answer
-from test_update_run import ABORTED, box
+from test_update_run import ABORTED, NOT_UPDATED, box
 
 STS_MEMO_ID = 102
 
@@ -39,7 +39,8 @@ def expect_aborted(program, server, close_box_by):
     close_box_by(shown)
     program.wait_gone(shown)
     assert program.finish_update() == []
-    assert program.status_texts() == ["ダウンロード: " + server.url("/files/held.bin"),
+    held = server.url("/files/held.bin")
+    assert program.status_texts() == ["ダウンロード: " + held, f"{NOT_UPDATED}{held} ({ABORTED})",
                                       "メッセージ: after the held download"]
 
 

@@ -23,7 +23,7 @@ from harness import VK_RETURN
 from scripted_server import Delay, ScriptedServer, UPINFO_PATH, answer
 from test_https import shown_reason
 from test_keys import start_by_keys
-from test_update_run import ABORTED
+from test_update_run import ABORTED, NOT_UPDATED
 
 OLD = b"old copy\r\n"
 REFUSED = "Connection refused (Error #10061)"
@@ -278,7 +278,7 @@ def test_abort_while_every_address_is_silent(localhost_on_both, listeners, start
     assert program.label_text() == "受信 10 バイト"
     assert (game / "later.bin").read_bytes() == b"later body"
     assert not (game / "held.bin").exists()
-    assert program.status_texts() == ["ダウンロード: " + held, "メッセージ: after the abort",
+    assert program.status_texts() == ["ダウンロード: " + held, f"{NOT_UPDATED}{held} ({ABORTED})", "メッセージ: after the abort",
                                       "ダウンロード: " + server.url("/files/later.bin")]
 
 

@@ -2,6 +2,7 @@
 against the scripted update server."""
 
 import os
+import time
 from pathlib import Path
 
 import pytest
@@ -16,6 +17,22 @@ FETCH_FAILED_BOX = (harness.BOX_CAPTION, (
     "もしインターネットへの接続が正常な場合は、このアップデータのバージョンが古い、または、当該サービスが停止しているか、終了した可能性があります。\r\n"
     f"最新情報を{harness.UPDATE_BASE}/にてご確認下さい。"))
 ABORTED = "通信失敗 : 404 Connection aborted on request"
+NOT_UPDATED = "ダウンロードできませんでした: "
+START_REFUSED = "更新が完了していないため実行しません: "
+
+
+def incomplete_box(files):
+    """The box of the first start line of a run after download lines whose
+    files could not be updated."""
+    return (harness.BOX_CAPTION, (
+        "アップデートが完了しなかったため、ゲームを起動しませんでした。\r\n"
+        f"更新できなかったファイル: {files} 個\r\n"
+        "時間をおいて再度アップデートを行って下さい。\r\n"
+        f"最新情報を{harness.UPDATE_BASE}/にてご確認下さい。"))
+
+
+# How long a start that the run made takes at most to be recorded.
+START_GRACE_SECONDS = 2.0
 
 
 def report(text):
@@ -178,6 +195,7 @@ def test_download_commands(start_program, server, game):
         "ダウンロード: " + url("changed.dat"),
         "ダウンロード: " + url("lower.dat"),
         "ダウンロード: " + url("gone.dat"),
+        NOT_UPDATED + url("gone.dat") + " (通信失敗 : 404 Not Found)",
         "メッセージ: after a failed download",
     ]
     assert server.requests_for("/files/current.dat") == []
@@ -364,7 +382,7 @@ def wait_for_held_transfer(program, server):
     assert not controls[0]["enabled"] and controls[1]["enabled"], "transfer: start off, abort on"
 
 
-def test_abort_ends_the_transfer_and_the_run_goes_on(start_program, server, game):
+def test_abort_ends_the_transfer_and_the_run_goes_on_without_starting(start_program, server, game):
     held_run(server, game)
     program = start_program(game)
     wait_for_held_transfer(program, server)
@@ -372,10 +390,15 @@ def test_abort_ends_the_transfer_and_the_run_goes_on(start_program, server, game
     first = program.next_box()
     assert program.label_text() == ABORTED
     program.ok(first)
-    assert program.finish_update() == [box("last line")]
+    # The aborted file keeps every start line from starting.
+    assert program.finish_update() == [incomplete_box(1), box("last line")]
     assert program.label_text() == "受信 10 バイト"
     assert (game / "later.bin").read_bytes() == b"later body"
-    assert [s["name"] for s in harness.wait_for(lambda: recorded_starts(game), what="the start")] == ["game.exe"]
+    assert program.status_texts()[:2] == ["ダウンロード: " + server.url("/files/held.bin"),
+                                          NOT_UPDATED + server.url("/files/held.bin") + f" ({ABORTED})"]
+    assert program.status_texts()[-5:] == ["実行: game.exe", START_REFUSED + "game.exe", "実行: other.exe",
+                                           START_REFUSED + "other.exe", "メッセージ: last line"]
+    assert_nothing_starts(game)
 
 
 @pytest.mark.parametrize("close", ["close box", "close button"])
@@ -389,8 +412,13 @@ def test_closing_during_a_transfer_finishes_the_run_and_ends(start_program, serv
         program.click(harness.CLOSE_BUTTON)
     # Every later box closes by itself, so nobody has to press anything.
     assert program.wait_exit(timeout=30) == 0
-    # The later download was aborted, the matching start still started.
+    # The later download was aborted, and nothing started.
     later = game / "later.bin"
     assert not later.exists() or later.read_bytes() == b""
-    starts = harness.wait_for(lambda: recorded_starts(game), what="the start")
-    assert [s["name"] for s in starts] == ["game.exe"]
+    assert_nothing_starts(game)
+
+
+def assert_nothing_starts(*folders):
+    """No recorder in the folders records a start, even a moment later."""
+    time.sleep(START_GRACE_SECONDS)
+    assert recorded_starts(*folders) == []
