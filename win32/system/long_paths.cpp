@@ -25,6 +25,21 @@ std::wstring FullPath(const std::wstring& path) {
   }
 }
 
+std::wstring LongFullPath(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  const std::wstring name = OpenableName(full);
+  std::wstring long_path(name.size() + 1, L'\0');
+  for (;;) {
+    const DWORD length = GetLongPathNameW(name.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+    if (length == 0) return full;
+    if (length < long_path.size()) {
+      long_path.resize(length);
+      return long_path;
+    }
+    long_path.resize(length);  // length counts the terminating NUL here
+  }
+}
+
 std::wstring OpenableName(const std::wstring& path) {
   if (StartsWith(path, L"\\\\?\\")) return path;
   const std::wstring full = FullPath(path);
