@@ -35,7 +35,7 @@ bool IsMainFormWindow(HWND window) {
 }  // namespace
 
 TWorkFolderLock::TWorkFolderLock(const std::wstring& work_dir) {
-  const TWorkFolderLockNames names = WorkFolderLockNames(LongFullPath(work_dir));
+  const TWorkFolderLockNames names = WorkFolderLockNames(StoredPath(work_dir));
   lock_.Reset(CreateMutexW(nullptr, FALSE, names.lock.c_str()));
   record_mapping_.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                            sizeof(TWindowRecord), names.window_record.c_str()));

@@ -18,9 +18,9 @@ wchar_t UpperLatinExtendedA(wchar_t c) {
   return c;
 }
 
+// The final sigma (03C2) is a letter of its own to the file systems.
 wchar_t UpperGreek(wchar_t c) {
-  if (c == 0x03C2) return 0x03A3;  // final sigma
-  if (Within(c, 0x03B1, 0x03CB)) return Shifted(c, 0x20);
+  if (Within(c, 0x03B1, 0x03CB) && c != 0x03C2) return Shifted(c, 0x20);
   if (c == 0x03AC) return 0x0386;
   if (Within(c, 0x03AD, 0x03AF)) return Shifted(c, 0x25);
   if (c == 0x03CC) return 0x038C;
@@ -42,8 +42,8 @@ wchar_t UpperCaseLetterOfPath(wchar_t c) {
   if (Within(c, 0x00E0, 0x00FE)) return c == 0x00F7 ? c : Shifted(c, 0x20);  // 00F7 is the division sign
   if (c == 0x00FF) return 0x0178;
   if (Within(c, 0x0100, 0x017F)) return UpperLatinExtendedA(c);
-  if (Within(c, 0x0370, 0x03FF)) return UpperGreek(c);
-  if (Within(c, 0x0400, 0x04FF)) return UpperCyrillic(c);
+  if (Within(c, 0x0386, 0x03CE)) return UpperGreek(c);
+  if (Within(c, 0x0400, 0x045F)) return UpperCyrillic(c);
   if (Within(c, 0xFF41, 0xFF5A)) return Shifted(c, 0x20);  // full-width ａ to ｚ
   return c;
 }

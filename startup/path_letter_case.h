@@ -8,10 +8,13 @@
 
 namespace gs {
 
-// The upper-case letter of a lower-case one in the alphabets that folder names
-// are written in here: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and
-// the full-width Latin letters of Japanese text. Every other character,
-// kana and kanji included, stays as it is.
+// The upper-case letter of a lower-case one, as the file systems take it, in
+// the alphabets that folder names are written in here: ASCII, Latin-1, Latin
+// Extended-A, the Greek and the Cyrillic letters of modern Greek and Russian
+// (0386 to 03CE, 0400 to 045F) and the full-width Latin letters of Japanese
+// text. Every other character, kana and kanji included, stays as it is; the
+// program asks the file system for a folder's stored letter case first, so
+// this only backs that up.
 wchar_t UpperCaseLetterOfPath(wchar_t c);
 
 // The path with each of its letters turned upper-case as above.

@@ -14,7 +14,7 @@ TEST(UpperCaseLetterOfPathTest, TurnsLowerCaseLettersOfEachAlphabet) {
       {L'à', L'À'}, {L'é', L'É'}, {L'þ', L'Þ'}, {L'ÿ', L'Ÿ'},
       {L'ā', L'Ā'}, {L'į', L'Į'}, {L'ĳ', L'Ĳ'}, {L'ĺ', L'Ĺ'}, {L'ň', L'Ň'}, {L'ŋ', L'Ŋ'}, {L'ŷ', L'Ŷ'},
       {L'ź', L'Ź'}, {L'ž', L'Ž'},
-      {L'α', L'Α'}, {L'ω', L'Ω'}, {L'ς', L'Σ'}, {L'ά', L'Ά'}, {L'ί', L'Ί'}, {L'ό', L'Ό'}, {L'ώ', L'Ώ'},
+      {L'α', L'Α'}, {L'ω', L'Ω'}, {L'ά', L'Ά'}, {L'ί', L'Ί'}, {L'ό', L'Ό'}, {L'ώ', L'Ώ'},
       {L'а', L'А'}, {L'я', L'Я'}, {L'ё', L'Ё'}, {L'џ', L'Џ'},
       {L'ａ', L'Ａ'}, {L'ｚ', L'Ｚ'},
   };
@@ -25,7 +25,7 @@ TEST(UpperCaseLetterOfPathTest, TurnsLowerCaseLettersOfEachAlphabet) {
 }
 
 TEST(UpperCaseLetterOfPathTest, LeavesWhatHasNoUpperCase) {
-  for (wchar_t c : {L'ß', L'÷', L'ı', L'ĸ', L'ŉ', L'ſ', L'\\', L':', L'1', L'あ', L'ア', L'ｱ', L'表', L'ー', L'Ａ'}) {
+  for (wchar_t c : {L'ß', L'÷', L'ς', L'ѡ', L'ı', L'ĸ', L'ŉ', L'ſ', L'\\', L':', L'1', L'あ', L'ア', L'ｱ', L'表', L'ー', L'Ａ'}) {
     EXPECT_EQ(UpperCaseLetterOfPath(c), c) << static_cast<int>(c);
   }
 }

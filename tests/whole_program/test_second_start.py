@@ -50,7 +50,7 @@ SPELLINGS = {
 
 @pytest.mark.parametrize("spelled", SPELLINGS.values(), ids=SPELLINGS.keys())
 def test_a_second_start_brings_the_running_window_to_the_front(start_program, driver, tmp_path, spelled):
-    running = start_in_front(start_program, tmp_path / "game")
+    running = start_in_front(start_program, tmp_path / "ゲーム José")
     # Another folder's program starts and runs beside it, in front.
     other = start_in_front(start_program, tmp_path / "other game")
     assert {form["hwnd"] for form in driver.top(harness.FORM_CLASS)} == {running.hwnd, other.hwnd}

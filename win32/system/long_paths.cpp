@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "win32/system/handle_owners.h"
+
 namespace gs {
 namespace {
 
@@ -37,6 +39,25 @@ std::wstring LongFullPath(const std::wstring& path) {
       return long_path;
     }
     long_path.resize(length);  // length counts the terminating NUL here
+  }
+}
+
+std::wstring StoredPath(const std::wstring& path) {
+  TKernelHandle item(CreateFileW(OpenableName(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS,  // a folder opens too
+                                 nullptr));
+  if (!item.Valid()) return LongFullPath(path);
+  std::wstring stored(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(item.Get(), stored.data(), static_cast<DWORD>(stored.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return LongFullPath(path);
+    if (length < stored.size()) {
+      stored.resize(length);
+      return stored;
+    }
+    stored.resize(length);  // length counts the terminating NUL here
   }
 }
 
