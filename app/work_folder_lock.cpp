@@ -84,7 +84,8 @@ void TWorkFolderLock::ClearRecord() {
 
 HWND TWorkFolderLock::RecordedWindow() const {
   if (!record_) return nullptr;
-  const auto window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(InterlockedCompareExchange64(&record_->window, 0, 0)));
+  const LONG64 window_value = InterlockedCompareExchange64(&record_->window, 0, 0);
+  const auto window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(window_value));
   const auto process_id = static_cast<DWORD>(InterlockedCompareExchange(&record_->process_id, 0, 0));
   DWORD window_process_id = 0;
   if (!window || !GetWindowThreadProcessId(window, &window_process_id)) return nullptr;

@@ -25,7 +25,8 @@ TEST(UpperCaseLetterOfPathTest, TurnsLowerCaseLettersOfEachAlphabet) {
 }
 
 TEST(UpperCaseLetterOfPathTest, LeavesWhatHasNoUpperCase) {
-  for (wchar_t c : {L'ß', L'÷', L'ς', L'ѡ', L'ı', L'ĸ', L'ŉ', L'ſ', L'\\', L':', L'1', L'あ', L'ア', L'ｱ', L'表', L'ー', L'Ａ'}) {
+  for (wchar_t c : {L'ß', L'÷', L'ς', L'ѡ', L'ı', L'ĸ', L'ŉ', L'ſ', L'\\', L':', L'1',
+                    L'あ', L'ア', L'ｱ', L'表', L'ー', L'Ａ'}) {
     EXPECT_EQ(UpperCaseLetterOfPath(c), c) << static_cast<int>(c);
   }
 }

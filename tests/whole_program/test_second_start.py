@@ -113,6 +113,7 @@ def test_a_second_start_brings_the_box_of_the_running_program_to_the_front(start
     listing = start_again_and_end(running)
     harness.wait_for(lambda: foreground(driver) == box["hwnd"], what="the box in front")
     assert harness.folder_listing(running.work_dir) == listing, "the second start wrote in the work folder"
+    assert [dialog["hwnd"] for dialog in running.dialogs()] == [box["hwnd"]], "the second start showed a box"
     # The box has the keyboard: Escape closes it (No, or OK), and the run ends.
     running.press_key(harness.VK_ESCAPE)
     running.wait_gone(box)
