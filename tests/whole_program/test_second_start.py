@@ -8,6 +8,8 @@ import pytest
 
 import harness
 
+WS_MINIMIZE = 0x20000000
+
 # A second start ends as soon as it has found the running window; the time
 # allowed is Wine's own start-up of a program, on a busy machine.
 PROMPTLY = 15
@@ -65,6 +67,18 @@ def test_a_second_start_brings_the_running_window_to_the_front(start_program, dr
     running.press_key(harness.VK_TAB)
     harness.wait_for(lambda: running.focus() != focus, what="Tab in the running window")
     assert other.process.poll() is None and running.process.poll() is None
+
+
+def test_a_second_start_restores_the_running_window_when_it_was_minimised(start_program, driver, tmp_path):
+    # The window has no minimise box; another program may minimise it all the same.
+    running = start_in_front(start_program, tmp_path / "game")
+    driver.ask("minimize", running.hwnd)
+    harness.wait_for(lambda: running.info()["style"] & WS_MINIMIZE, what="the window minimised")
+
+    start_again_and_end(running)
+    harness.wait_for(lambda: not running.info()["style"] & WS_MINIMIZE, what="the window restored")
+    harness.wait_for(lambda: foreground(driver) == running.hwnd, what="the running window in front")
+    assert running.info()["window"][:2] == [261, 171]
 
 
 def test_two_starts_at_one_moment_give_one_window(driver, tmp_path):
