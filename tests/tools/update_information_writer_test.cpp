@@ -313,7 +313,8 @@ TEST(UpdateInformationWriter, ContentAddressedDownloadsKeepTheirNamesAndSumLines
     ASSERT_EQ(by_content.uploads.size(), std::size(expected_files));
     const TUploadFile& upload = by_content.uploads[download - 1];
     EXPECT_EQ(upload.source, source);
-    EXPECT_EQ(upload.target, std::filesystem::path("files") / hash / source.filename());
+    // Named by the bytes a game starter asks for, as nginx and Apache on Linux look a file up.
+    EXPECT_EQ(upload.target, std::filesystem::path("files") / hash / std::filesystem::path(file.name));
     EXPECT_EQ(upload.digests.size, std::filesystem::file_size(source));
   }
   EXPECT_EQ(download, std::size(expected_files));
