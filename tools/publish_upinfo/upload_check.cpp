@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "core/exceptions.h"
@@ -317,6 +318,7 @@ class TUploadChecker {
     CheckUrl(line, command.field);
     const std::string name = UrlToFileName(command.field);
     if (!NameAccepted(line, [&] { LocalFileOf(kSomeWorkFolder, command.field); })) return;
+    downloaded_.insert(SumFileName(name));
     const std::string folded = UpperCase(WideToUtf8(*DecodeShiftJisName(name)));
     if (const auto earlier = downloads_.find(folded); earlier != downloads_.end()) {
       const TUpdateCommand first = ParseUpdateCommand(lines_[earlier->second - 1]);
@@ -347,6 +349,8 @@ class TUploadChecker {
   void CheckStart(size_t line, const TUpdateCommand& command) {
     if (!NameAccepted(line, [&] { StartFileOf(kSomeWorkFolder, command.field); })) return;
     const auto served = served_.find(SumFileName(command.field));
+    // A download whose file is missing has its error at its own line.
+    if (served == served_.end() && downloaded_.count(SumFileName(command.field))) return;
     if (served == served_.end()) {
       Warn(line, "no DLD line before it downloads " + Utf8OfShiftJis(command.field) +
                      ": it must already be in every player's game folder, as its SUM line says; the check cannot see "
@@ -375,6 +379,7 @@ class TUploadChecker {
   TSecHash sec_hash_;
   std::map<std::string, size_t> downloads_;       // file of the work folder, letter case aside -> its first DLD line
   std::map<std::string, TServedContent> served_;  // by SUM name: the downloads' files as served
+  std::set<std::string> downloaded_;              // SUM names of the files that DLD lines before download
 };
 
 }  // namespace
