@@ -234,6 +234,8 @@ TEST(UploadCheck, ShowsTheLineOfAFindingAsText) {
   EXPECT_NE(findings[0].line_text.find(stage + "<TAB>"), std::string::npos) << findings[0].line_text;
   EXPECT_NE(findings[0].text.find(stage + " (in "), std::string::npos) << findings[0].text;
   EXPECT_EQ(findings[1].line, size_t{kGameDldLine});
+  sample.upload.files.base_url.clear();
+  EXPECT_EQ(CheckUpload(sample.upload)[0].text, findings[0].text) << "found by the URL's last two segments alike";
 }
 
 TEST(UploadCheck, FindsFilesOfAServedFolderByTheirUrls) {

@@ -221,13 +221,15 @@ std::optional<std::string> ReadInput(const std::filesystem::path& path, const ch
 
 void PrintFindings(const std::filesystem::path& information, const std::vector<gs::TFinding>& findings) {
   size_t errors = 0;
+  size_t shown_line = 0;  // the line last shown, not shown again for the next finding
   for (const gs::TFinding& finding : findings) {
     const bool error = finding.kind == gs::TFindingKind::Error;
     errors += error ? 1 : 0;
     const std::string where = finding.line > 0 ? ":" + std::to_string(finding.line) : "";
     std::printf("%s%s: %s: %s\n", Utf8(information).c_str(), where.c_str(), error ? "error" : "warning",
                 finding.text.c_str());
-    if (!finding.line_text.empty()) std::printf("    %s\n", finding.line_text.c_str());
+    if (finding.line != shown_line && !finding.line_text.empty()) std::printf("    %s\n", finding.line_text.c_str());
+    shown_line = finding.line;
   }
   if (errors > 0) {
     std::printf("%zu error(s), %zu warning(s): game starters built with the key would refuse this upload\n", errors,

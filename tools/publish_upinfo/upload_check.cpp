@@ -256,6 +256,7 @@ class TUploadChecker {
       start = path.rfind('/', start - 1);
       if (start == std::string::npos) start = 0;
     }
+    if (start < path.size() && path[start] == '/') ++start;
     return PercentDecoded(path.substr(start));
   }
 
