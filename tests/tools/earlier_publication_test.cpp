@@ -1,12 +1,13 @@
 // The serial of the update information a publication replaces, read as game
 // starters read VER lines, and the refusal to go below it.
+#include "tools/publish_upinfo/earlier_publication.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "tests/support/temp_folder.h"
-#include "tools/publish_upinfo/earlier_publication.h"
 #include "tools/publish_upinfo/update_information_writer.h"
 
 namespace gs {

@@ -1,6 +1,8 @@
 // The files the publishing tool writes: folders made as needed, the file
 // written aside and placed by a rename, and the system's reason when the
 // system refuses.
+#include "tools/publish_upinfo/output_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
-#include "tools/publish_upinfo/output_file.h"
 #include "tools/publish_upinfo/update_information_writer.h"
 
 namespace gs {

@@ -1,11 +1,11 @@
 // How a server is asked for a game file, and the name of the file it answers
 // with on this system (Linux: the decoded bytes themselves).
+#include "tools/publish_upinfo/served_names.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-
-#include "tools/publish_upinfo/served_names.h"
 
 namespace gs {
 namespace {
@@ -37,12 +37,9 @@ TEST(ServedNames, DecodesWhatAServerDecodes) {
     std::string path;
     std::string decoded;
   } cases[] = {
-      {"upper-case digits", "%83%58.txt", "\x83\x58.txt"},
-      {"lower-case digits", "%83%5b", "\x83\x5b"},
-      {"a percent without two digits", "100%.txt", "100%.txt"},
-      {"a percent before one digit", "a%4", "a%4"},
-      {"a percent before no hexadecimal digit", "a%zz", "a%zz"},
-      {"Shift-JIS bytes as written", kStage, kStage},
+      {"upper-case digits", "%83%58.txt", "\x83\x58.txt"},       {"lower-case digits", "%83%5b", "\x83\x5b"},
+      {"a percent without two digits", "100%.txt", "100%.txt"},  {"a percent before one digit", "a%4", "a%4"},
+      {"a percent before no hexadecimal digit", "a%zz", "a%zz"}, {"Shift-JIS bytes as written", kStage, kStage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // The publishing tool's check of an upload: a good upload passes, and each
 // mistake a publisher makes is found at its line, as a game starter built
 // with the key would refuse it (or, for a warning, still take it).
+#include "tools/publish_upinfo/upload_check.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +15,6 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_signer.h"
 #include "tools/publish_upinfo/update_information_writer.h"
-#include "tools/publish_upinfo/upload_check.h"
 #include "tools/publish_upinfo/upload_tree.h"
 
 namespace gs {
@@ -65,8 +66,13 @@ class TSampleUpload {
   TSampleUpload() {
     folder_.WriteFile("game/game.exe", "the program");
     folder_.WriteFile(u8"game/data/ステージ.txt", "stage one");
-    const TPublished published = Publish({folder_.Path() / "game", kBaseUrl, "game.exe", "", 20261217,
-                                          {kUpdateBase}, std::chrono::year_month_day(sys_days(kToday) + days(30)),
+    const TPublished published = Publish({folder_.Path() / "game",
+                                          kBaseUrl,
+                                          "game.exe",
+                                          "",
+                                          20261217,
+                                          {kUpdateBase},
+                                          std::chrono::year_month_day(sys_days(kToday) + days(30)),
                                           true});
     PlaceUploadFiles(Tree(), published.uploads);
     upload.public_key_pem = signer.PublicKeyPem();
@@ -116,7 +122,7 @@ TEST(UploadCheck, FindsEachMistakeAtItsLine) {
   const auto expiring = [](int days_after_today) {
     return [days_after_today](TSampleUpload& s) {
       const std::chrono::year_month_day day(sys_days(kToday) + days(days_after_today));
-      char text[16];
+      char text[32];
       std::snprintf(text, sizeof(text), "EXP\t%04d%02u%02u", static_cast<int>(day.year()),
                     static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
       s.Sign(Replaced(s.upload.information, LineStarting(s.upload.information, "EXP"), text));
@@ -128,12 +134,15 @@ TEST(UploadCheck, FindsEachMistakeAtItsLine) {
     std::vector<TExpected> expected;
   } cases[] = {
       {"edited after signing",
-       [](TSampleUpload& s) { s.upload.information = Replaced(s.upload.information, "VER\t20261217", "VER\t20261218"); },
+       [](TSampleUpload& s) {
+         s.upload.information = Replaced(s.upload.information, "VER\t20261217", "VER\t20261218");
+       },
        {{Error, 0, "the signature does not match the file"}}},
       {"signed with another key",
        [&](TSampleUpload& s) { s.upload.signature = other_signer.Sign(s.upload.information); },
        {{Error, 0, "the signature does not match the file"}}},
-      {"LF line breaks after signing", [](TSampleUpload& s) { s.upload.information = WithLf(s.upload.information); },
+      {"LF line breaks after signing",
+       [](TSampleUpload& s) { s.upload.information = WithLf(s.upload.information); },
        {{Error, 0, "its line breaks were changed to LF after signing"}}},
       {"LF line breaks signed so, then edited",
        [](TSampleUpload& s) {
@@ -146,12 +155,14 @@ TEST(UploadCheck, FindsEachMistakeAtItsLine) {
        {{Error, 0, "a UTF-8 byte-order mark was added"},
         {Warning, 1, "byte-order mark"},
         {Error, 0, "VER 行がありません"}}},
-      {"no signature", [](TSampleUpload& s) { s.upload.signature.reset(); },
+      {"no signature",
+       [](TSampleUpload& s) { s.upload.signature.reset(); },
        {{Error, 0, "there is no signature file"}}},
       {"signature larger than a game starter fetches",
        [](TSampleUpload& s) { s.upload.signature = std::string(1025, '0'); },
        {{Error, 0, "more than 1,024 bytes"}}},
-      {"signature of another form", [](TSampleUpload& s) { s.upload.signature = "not DER"; },
+      {"signature of another form",
+       [](TSampleUpload& s) { s.upload.signature = "not DER"; },
        {{Error, 0, "not the DER signature"}}},
       {"update information larger than 1 MiB",
        [](TSampleUpload& s) { s.Sign(s.upload.information + "REM\t" + std::string(1 << 20, 'x') + "\r\n"); },
@@ -163,15 +174,19 @@ TEST(UploadCheck, FindsEachMistakeAtItsLine) {
        [](TSampleUpload& s) { s.Sign(Replaced(s.upload.information, "SUM\tgame.exe\t11\t", "SUM\tgame.exe\t1x\t")); },
        {{Error, kGameSumLine, "SUM 行が正しくありません"}}},
       {"no FOR line for the game starters' address",
-       [](TSampleUpload& s) { s.upload.update_base_urls = {kUpdateBase, "http://beta.example.com"}; },
+       [](TSampleUpload& s) {
+         s.upload.update_base_urls = {kUpdateBase, "http://beta.example.com"};
+       },
        {{Error, 0, "no FOR line names http://beta.example.com/qzd/updates/1.0/upinfo.txt"}}},
       {"EXP yesterday", expiring(-1), {{Error, kExpLine, "the file expired"}}},
       {"EXP in 2 days", expiring(2), {{Warning, kExpLine, "2 day(s) after today"}}},
       {"EXP today", expiring(0), {{Warning, kExpLine, "0 day(s) after today"}}},
       {"EXP in 3 days", expiring(3), {}},
-      {"a file missing from the tree", [](TSampleUpload& s) { std::filesystem::remove(s.StageInTree()); },
+      {"a file missing from the tree",
+       [](TSampleUpload& s) { std::filesystem::remove(s.StageInTree()); },
        {{Error, kStageDldLine, "the file is missing"}}},
-      {"a file changed in the tree", [](TSampleUpload& s) { WriteBytes(s.StageInTree(), "stage 1!!"); },
+      {"a file changed in the tree",
+       [](TSampleUpload& s) { WriteBytes(s.StageInTree(), "stage 1!!"); },
        {{Error, kStageDldLine, "is not the one its SUM line names"}, {Error, kStageDldLine, "the fingerprint"}}},
       {"a file named in UTF-8 in the tree",
        [](TSampleUpload& s) {

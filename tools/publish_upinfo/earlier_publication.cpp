@@ -40,8 +40,8 @@ void CheckSerialNotLower(const std::filesystem::path& path, uint64_t serial, boo
   try {
     text = ReadWholeFile(path);
   } catch (const Exception& failure) {
-    throw EPublication("cannot read the update information to be replaced, " + Utf8(path) + ", for its serial: " +
-                       failure.what());
+    throw EPublication("cannot read the update information to be replaced, " + Utf8(path) +
+                       ", for its serial: " + failure.what());
   }
   const std::optional<uint64_t> published = SerialOfUpdateInformation(text);
   if (!published || serial >= *published) return;

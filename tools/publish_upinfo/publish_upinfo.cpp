@@ -13,7 +13,8 @@
 // DIR's files (subfolders included) are to be served under URL, a file
 // DIR/a/b.dat as URL/a/b.dat. With OUTDIR the tool also copies every file to
 // OUTDIR/files/<H>/<name>, H being the first 16 hexadecimal digits (lower
-// case) of its SHA-256 and name its own file name, and the DLD lines name
+// case) of its SHA-256 and name its own file name (in Shift-JIS, the bytes
+// a game starter asks a server for), and the DLD lines name
 // URL/<H>/<name>: URL is then where OUTDIR/files is served. The bytes behind
 // such an address never change, so it may be cached for good; the update
 // information file is still written to FILE, for a short cache lifetime.
@@ -79,8 +80,9 @@ constexpr char kUsage[] =
 constexpr uint64_t kMaxDaysValid = 36500;
 
 const std::set<std::string> kValueOptions = {
-    "--files",  "--base-url",          "--update-base-url", "--start", "--serial", "--message", "--output",
-    "--expires-in-days", "--content-addressed", "--key", "--tree",   "--info",   "--signature"};
+    "--files",    "--base-url",        "--update-base-url",   "--start", "--serial", "--message",
+    "--output",   "--expires-in-days", "--content-addressed", "--key",   "--tree",   "--info",
+    "--signature"};
 const std::set<std::string> kFlagOptions = {"--check", "--allow-lower-serial"};
 
 std::string Utf8(const std::filesystem::path& path) {
@@ -135,7 +137,9 @@ class TOptions {
 };
 
 void PrintAdvice(const gs::TPublished& published) {
-  for (const std::string& warning : published.warnings) std::fprintf(stderr, "publish_upinfo: warning: %s\n", warning.c_str());
+  for (const std::string& warning : published.warnings) {
+    std::fprintf(stderr, "publish_upinfo: warning: %s\n", warning.c_str());
+  }
   for (const std::string& note : published.notes) std::fprintf(stderr, "publish_upinfo: note: %s\n", note.c_str());
 }
 
@@ -143,7 +147,7 @@ void PrintAdvice(const gs::TPublished& published) {
 // that is not in the tree yet; the update information written aside before
 // them, so that a folder or disk that refuses it stops the run before any
 // copy, and renamed into place after them.
-int Publish(const TOptions& options, const gs::TPublication& publication, const std::filesystem::path& output) {
+int PublishUpload(const TOptions& options, const gs::TPublication& publication, const std::filesystem::path& output) {
   const std::filesystem::path tree = publication.content_addressed ? options.Last("--content-addressed") : "";
   gs::TPlacement placement;
   try {
@@ -200,11 +204,11 @@ int RunPublication(const TOptions& options) {
       return kUsageError;
     }
   }
-  return Publish(options,
-                 {options.Last("--files"), options.LastText("--base-url"), options.LastText("--start"),
-                  options.LastText("--message"), *serial, options.Texts("--update-base-url"), last_valid_day,
-                  content_addressed},
-                 output);
+  return PublishUpload(
+      options,
+      {options.Last("--files"), options.LastText("--base-url"), options.LastText("--start"),
+       options.LastText("--message"), *serial, options.Texts("--update-base-url"), last_valid_day, content_addressed},
+      output);
 }
 
 // A file the check reads; nullopt, after saying why, when it cannot.
@@ -239,6 +243,31 @@ void PrintFindings(const std::filesystem::path& information, const std::vector<g
   }
 }
 
+// Reads the key, the update information file and its signature into
+// upload; the exit status when one cannot be read or the key is none, else 0.
+int ReadCheckedFiles(const TOptions& options, const std::filesystem::path& information, gs::TUploadToCheck& upload) {
+  const std::optional<std::string> key = ReadInput(options.Last("--key"), "the key");
+  const std::optional<std::string> text = ReadInput(information, "the update information file");
+  if (!key || !text) return kPublicationError;
+  if (!gs::P256KeyOfPem(*key)) {
+    std::fputs("publish_upinfo: --key names no P-256 public key in PEM form (as openssl ec -pubout writes it)\n",
+               stderr);
+    return kUsageError;
+  }
+  upload.public_key_pem = *key;
+  upload.information = *text;
+  std::filesystem::path signature = information;
+  signature += ".sig";
+  if (options.Has("--signature")) signature = options.Last("--signature");
+  // A missing signature is a finding: the game starters refuse the file.
+  std::error_code error;
+  if (std::filesystem::exists(signature, error)) {
+    upload.signature = ReadInput(signature, "the signature");
+    if (!upload.signature) return kPublicationError;
+  }
+  return 0;
+}
+
 int RunCheck(const TOptions& options) {
   const bool tree = options.Has("--tree");
   if (!options.HasAll({"--key", "--update-base-url"}) || tree == options.Has("--files") ||
@@ -246,27 +275,11 @@ int RunCheck(const TOptions& options) {
     return UsageError();
   }
   const std::filesystem::path information =
-      options.Has("--info") ? options.Last("--info")
-                            : options.Last("--tree") / std::filesystem::path(gs::kUpdateInformationPath).relative_path();
-  std::filesystem::path signature = information;
-  signature += ".sig";
-  if (options.Has("--signature")) signature = options.Last("--signature");
+      options.Has("--info")
+          ? options.Last("--info")
+          : options.Last("--tree") / std::filesystem::path(gs::kUpdateInformationPath).relative_path();
   gs::TUploadToCheck upload;
-  const std::optional<std::string> key = ReadInput(options.Last("--key"), "the key");
-  const std::optional<std::string> text = ReadInput(information, "the update information file");
-  if (!key || !text) return kPublicationError;
-  upload.public_key_pem = *key;
-  upload.information = *text;
-  if (!gs::P256KeyOfPem(upload.public_key_pem)) {
-    std::fputs("publish_upinfo: --key names no P-256 public key in PEM form (as openssl ec -pubout writes it)\n",
-               stderr);
-    return kUsageError;
-  }
-  std::error_code error;
-  if (std::filesystem::exists(signature, error)) {
-    upload.signature = ReadInput(signature, "the signature");
-    if (!upload.signature) return kPublicationError;
-  }
+  if (const int status = ReadCheckedFiles(options, information, upload)) return status;
   upload.update_base_urls = options.Texts("--update-base-url");
   // The DLD lines hold their URLs in Shift-JIS.
   const std::optional<std::string> base_url = gs::ShiftJisOfUtf8(options.LastText("--base-url"));

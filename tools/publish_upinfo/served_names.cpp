@@ -16,8 +16,7 @@ std::string RequestedPath(std::string_view url) { return RequestTarget(SplitUrl(
 std::string PercentDecoded(std::string_view path) {
   std::string bytes;
   for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && HexDigitValue(path[i + 1]) >= 0 &&
-        HexDigitValue(path[i + 2]) >= 0) {
+    if (path[i] == '%' && i + 2 < path.size() && HexDigitValue(path[i + 1]) >= 0 && HexDigitValue(path[i + 2]) >= 0) {
       bytes.push_back(static_cast<char>(HexDigitValue(path[i + 1]) * 16 + HexDigitValue(path[i + 2])));
       i += 2;
     } else {

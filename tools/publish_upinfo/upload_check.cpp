@@ -128,8 +128,10 @@ class TUploadChecker {
                           Logged(L"署名の形式が正しくありません"));
     }
     if (P256SignatureMatches(*key, upload_.information, *signature)) return;
-    Error(0, "the signature does not match the file: it was changed after it was signed, or signed with another "
-             "key than the one given" + Logged(L"署名が一致しません") + MismatchHint(*key, *signature));
+    Error(0,
+          "the signature does not match the file: it was changed after it was signed, or signed with another "
+          "key than the one given" +
+              Logged(L"署名が一致しません") + MismatchHint(*key, *signature));
   }
 
   // What a changed file most likely went through since it was signed.
@@ -152,13 +154,15 @@ class TUploadChecker {
 
   void CheckCharacters() {
     if (upload_.information.starts_with(kUtf8ByteOrderMark) && !lines_.empty()) {
-      Warn(1, "the file starts with a UTF-8 byte-order mark: game starters pass over its first line; save it as "
-              "Shift-JIS without one");
+      Warn(1,
+           "the file starts with a UTF-8 byte-order mark: game starters pass over its first line; save it as "
+           "Shift-JIS without one");
     }
     for (size_t i = 0; i < lines_.size(); ++i) {
       if (!IsWellFormedShiftJis(lines_[i])) {
-        Warn(i + 1, "bytes that are no Shift-JIS (code page 932): saved as UTF-8? Game starters show them garbled "
-                    "and take no name with them");
+        Warn(i + 1,
+             "bytes that are no Shift-JIS (code page 932): saved as UTF-8? Game starters show them garbled "
+             "and take no name with them");
       }
     }
   }
@@ -181,11 +185,11 @@ class TUploadChecker {
   }
 
   void RefuseLines(const TSignedLinesFault& fault) {
-    const std::wstring reason =
-        fault.subject.empty() ? fault.text : fault.text + L": " + DecodeShiftJis(fault.subject);
-    Error(LineOfFault(fault), "the SUM, VER, FOR and EXP lines break their rules (see the README), so game starters "
-                              "built with the key refuse the file" +
-                                  Logged(reason) + "; the checks of the files wait for these lines");
+    const std::wstring reason = fault.subject.empty() ? fault.text : fault.text + L": " + DecodeShiftJis(fault.subject);
+    Error(LineOfFault(fault),
+          "the SUM, VER, FOR and EXP lines break their rules (see the README), so game starters "
+          "built with the key refuse the file" +
+              Logged(reason) + "; the checks of the files wait for these lines");
   }
 
   void CheckForLines() {
@@ -231,8 +235,8 @@ class TUploadChecker {
       check();
       return true;
     } catch (const Exception& refused) {
-      Error(line, "game starters take no such name and end the run at this line (" + WideToUtf8(refused.Message()) +
-                      ")");
+      Error(line,
+            "game starters take no such name and end the run at this line (" + WideToUtf8(refused.Message()) + ")");
       return false;
     }
   }
@@ -338,8 +342,8 @@ class TUploadChecker {
     const TExpectedContent* expected = signed_lines_->Find(name);
     if (digests->size != expected->size || digests->sha256 != expected->sha256) {
       Error(line, "the file (" + std::to_string(digests->size) + " bytes, SHA-256 " +
-                      HexText(digests->sha256->data(), digests->sha256->size()) + ") is not the one its SUM line names (" +
-                      std::to_string(expected->size) + " bytes, " +
+                      HexText(digests->sha256->data(), digests->sha256->size()) +
+                      ") is not the one its SUM line names (" + std::to_string(expected->size) + " bytes, " +
                       HexText(expected->sha256.data(), expected->sha256.size()) +
                       "): game starters built with the key keep the old file (" +
                       WideToUtf8(L"通信失敗 : 200 受信したファイルの内容が SUM 行と一致しません") + ")");
@@ -355,9 +359,10 @@ class TUploadChecker {
     if (served == served_.end()) {
       Warn(line, "no DLD line before it downloads " + Utf8OfShiftJis(command.field) +
                      ": it must already be in every player's game folder, as its SUM line says; the check cannot see "
-                     "it" + (LaterDownload(line, command.field) ? " (a DLD line after it downloads it: the start checks "
-                                                                  "the copy the player had before)"
-                                                                : ""));
+                     "it" +
+                     (LaterDownload(line, command.field) ? " (a DLD line after it downloads it: the start checks "
+                                                           "the copy the player had before)"
+                                                         : ""));
       return;
     }
     CheckFingerprint(line, command.fingerprint, served->second.digests, "do not start it");
