@@ -203,14 +203,15 @@ name_clash() {
   grep -a '^DLD.*/level.dat' "$dir/case/$info" | sed 's|/files/|/files/other/|' >>"$dir/case/$info" && sign case
 }
 other_address() { base=http://beta.example.com; }
+lower_serial() { printf 'VER\t6\r\n' >"$dir/published.txt" && published=(--published "$dir/published.txt"); }
 no_mistake() { :; }
 while IFS='|' read -r mistake status finding; do
   rm -rf "$dir/case"
   cp -a "$dir/pristine" "$dir/case"
-  key=$dir/public.pem base=http://h
+  key=$dir/public.pem base=http://h published=()
   $mistake
   "$tool" --check --key "$key" --update-base-url "$base" --tree "$dir/case" --base-url http://h/files \
-    >"$dir/check_out" 2>&1
+    "${published[@]}" >"$dir/check_out" 2>&1
   expect "status of --check: $mistake" "$status" "$?"
   expect "finding of --check: $mistake" 1 "$(grep -c -- "$finding" "$dir/check_out")"
 done <<TABLE
@@ -224,6 +225,7 @@ expired|3|^$dir/case/$info:3: error: the file expired: its last valid day, $(day
 expiring|0|^$dir/case/$info:3: warning: the file is valid only until the end of $(day '+2 days') (UTC), 2 day(s)
 file_missing|3|^$dir/case/$info:[0-9]*: error: the file is missing: $level_file
 file_changed|3|error: the file (3000000 bytes, SHA-256 [0-9a-f]*) is not the one its SUM line names
+lower_serial|3|^$dir/case/$info:1: error: the serial 5 is lower than 6 of the update information published so far
 name_clash|3|error: writes the same file of the game's folder as line [0-9]* (letter case aside)
 TABLE
 expect "the line shown under its finding" 1 "$(grep -c "^    DLD<TAB>http://h/files/other/${level_file#files/}<TAB>" "$dir/check_out")"

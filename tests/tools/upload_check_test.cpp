@@ -178,6 +178,11 @@ TEST(UploadCheck, FindsEachMistakeAtItsLine) {
          s.upload.update_base_urls = {kUpdateBase, "http://beta.example.com"};
        },
        {{Error, 0, "no FOR line names http://beta.example.com/qzd/updates/1.0/upinfo.txt"}}},
+      {"a serial below the one published so far",
+       [](TSampleUpload& s) { s.upload.published_information = "VER\t2026121721\r\n"; },
+       {{Error, kVerLine, "the serial 20261217 is lower than 2026121721 of the update information published so far"}}},
+      {"the serial published so far", [](TSampleUpload& s) { s.upload.published_information = "VER\t20261217\r\n"; },
+       {}},
       {"EXP yesterday", expiring(-1), {{Error, kExpLine, "the file expired"}}},
       {"EXP in 2 days", expiring(2), {{Warning, kExpLine, "2 day(s) after today"}}},
       {"EXP today", expiring(0), {{Warning, kExpLine, "0 day(s) after today"}}},

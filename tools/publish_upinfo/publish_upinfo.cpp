@@ -9,6 +9,7 @@
 //                  [--content-addressed OUTDIR] [--allow-lower-serial]
 //   publish_upinfo --check --key PUBLIC.pem --update-base-url BASE [--update-base-url BASE ...]
 //                  (--tree OUTDIR | --files DIR --info FILE) [--info FILE] [--signature SIG] [--base-url URL]
+//                  [--published OLD]
 //
 // DIR's files (subfolders included) are to be served under URL, a file
 // DIR/a/b.dat as URL/a/b.dat. With OUTDIR the tool also copies every file to
@@ -36,8 +37,9 @@
 // FILE) with its signature SIG (FILE.sig unless given), and the files its
 // DLD lines name, found in OUTDIR/files (or DIR) by their URLs: below URL
 // when given, else by the URL's last two path segments (the last one in
-// DIR). It prints every finding with its line and exits with 3 when a game
-// starter would refuse anything.
+// DIR). With OLD, the update information the players have now, its serial
+// must not be above the upload's. It prints every finding with its line and
+// exits with 3 when a game starter would refuse anything.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +74,7 @@ constexpr char kUsage[] =
     "                      [--content-addressed OUTDIR] [--allow-lower-serial]\n"
     "       publish_upinfo --check --key PUBLIC.pem --update-base-url BASE [--update-base-url BASE ...]\n"
     "                      (--tree OUTDIR | --files DIR --info FILE) [--info FILE] [--signature SIG] [--base-url URL]\n"
+    "                      [--published OLD]\n"
     "  URL is where DIR is served, or with --content-addressed where OUTDIR/files is served:\n"
     "  each file is copied to OUTDIR/files/<first 16 hex digits of its SHA-256>/<its name in Shift-JIS>.\n"
     "  --check checks OUTDIR/qzd/updates/1.0/upinfo.txt (or FILE), its signature (SIG, else FILE.sig) and\n"
@@ -80,9 +83,8 @@ constexpr char kUsage[] =
 constexpr uint64_t kMaxDaysValid = 36500;
 
 const std::set<std::string> kValueOptions = {
-    "--files",    "--base-url",        "--update-base-url",   "--start", "--serial", "--message",
-    "--output",   "--expires-in-days", "--content-addressed", "--key",   "--tree",   "--info",
-    "--signature"};
+    "--files", "--base-url", "--update-base-url", "--start", "--serial", "--message", "--output", "--expires-in-days",
+    "--content-addressed", "--key", "--tree", "--info", "--signature", "--published"};
 const std::set<std::string> kFlagOptions = {"--check", "--allow-lower-serial"};
 
 std::string Utf8(const std::filesystem::path& path) {
@@ -259,6 +261,10 @@ int ReadCheckedFiles(const TOptions& options, const std::filesystem::path& infor
   std::filesystem::path signature = information;
   signature += ".sig";
   if (options.Has("--signature")) signature = options.Last("--signature");
+  if (options.Has("--published")) {
+    upload.published_information = ReadInput(options.Last("--published"), "the published update information");
+    if (!upload.published_information) return kPublicationError;
+  }
   // A missing signature is a finding: the game starters refuse the file.
   std::error_code error;
   if (std::filesystem::exists(signature, error)) {

@@ -15,6 +15,7 @@
 #include "run/work_folder.h"
 #include "signing/der_signature.h"
 #include "signing/publisher_key.h"
+#include "tools/publish_upinfo/earlier_publication.h"
 #include "tools/publish_upinfo/served_names.h"
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
@@ -92,6 +93,7 @@ class TUploadChecker {
     }
     CheckForLines();
     CheckExpiry();
+    CheckSerial();
     for (size_t i = 0; i < lines_.size(); ++i) {
       const TUpdateCommand command = ParseUpdateCommand(lines_[i]);
       if (command.kind == TCommandKind::Download) CheckDownload(i + 1, command);
@@ -225,6 +227,18 @@ class TUploadChecker {
                      " day(s) after today: players whose clock runs ahead, or a cache that keeps it, soon meet an "
                      "expired file; publish with a later EXP day");
     }
+  }
+
+  void CheckSerial() {
+    if (!upload_.published_information) return;
+    const std::optional<uint64_t> published = SerialOfUpdateInformation(*upload_.published_information);
+    const uint64_t serial = signed_lines_->serial;
+    if (!published || serial >= *published) return;
+    Error(LineOfWord(kVersionCommandWord),
+          "the serial " + std::to_string(serial) + " is lower than " + std::to_string(*published) +
+              " of the update information published so far: game starters that accepted that one refuse this" +
+              Logged(L"古いアップデート情報です (通し番号 " + DecimalText(static_cast<int64_t>(serial)) +
+                     L"、受け入れ済み " + DecimalText(static_cast<int64_t>(*published)) + L")"));
   }
 
   // Whether the program takes the name that a line gives a file; an error

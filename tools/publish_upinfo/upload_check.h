@@ -5,8 +5,8 @@
 // FOR line of its address, the EXP day), then line by line what the run
 // meets: each download's name, its file on the server with the size and
 // SHA-256 of its SUM line and its fingerprint, each start's name and file.
-// The serial cannot be checked here: only the players' game starters know
-// the one they accepted.
+// The serial is checked against the update information published so far,
+// when it is given: the players' game starters accepted that one.
 #pragma once
 
 #include <chrono>
@@ -50,6 +50,9 @@ struct TUploadToCheck {
   std::optional<std::string> signature;  // its signature file's bytes; nullopt: there is none
   TServedFiles files;
   std::chrono::year_month_day today;  // UTC
+  // The update information that players have now, which the upload
+  // replaces; nullopt: not known, and the serial is not checked.
+  std::optional<std::string> published_information = std::nullopt;
 };
 
 // An EXP day this close (in days after today) or closer gets a warning.
