@@ -70,12 +70,6 @@ std::string WithCrLf(std::string_view text) {
 
 bool HasLoneLf(std::string_view text) { return WithCrLf(text).size() != text.size(); }
 
-// One content as the check found it on the server.
-struct TServedContent {
-  size_t line = 0;  // the DLD line
-  TFileDigests digests;
-};
-
 class TUploadChecker {
  public:
   explicit TUploadChecker(const TUploadToCheck& upload)
@@ -352,7 +346,7 @@ class TUploadChecker {
     }
     const std::optional<TFileDigests> digests = ServedFile(line, command.field);
     if (!digests) return;
-    served_[SumFileName(name)] = {line, *digests};
+    served_[SumFileName(name)] = *digests;
     const TExpectedContent* expected = signed_lines_->Find(name);
     if (digests->size != expected->size || digests->sha256 != expected->sha256) {
       Error(line, "the file (" + std::to_string(digests->size) + " bytes, SHA-256 " +
@@ -379,7 +373,7 @@ class TUploadChecker {
                                                          : ""));
       return;
     }
-    CheckFingerprint(line, command.fingerprint, served->second.digests, "do not start it");
+    CheckFingerprint(line, command.fingerprint, served->second, "do not start it");
   }
 
   bool LaterDownload(size_t line, const std::string& name) const {
@@ -398,7 +392,7 @@ class TUploadChecker {
   std::vector<TFinding> findings_;
   TSecHash sec_hash_;
   std::map<std::string, size_t> downloads_;       // file of the work folder, letter case aside -> its first DLD line
-  std::map<std::string, TServedContent> served_;  // by SUM name: the downloads' files as served
+  std::map<std::string, TFileDigests> served_;  // by SUM name: the downloads' files as served
   std::set<std::string> downloaded_;              // SUM names of the files that DLD lines before download
 };
 
