@@ -197,7 +197,11 @@ lf_after_signing() { sed -i 's/\r$//' "$dir/case/$info"; }
 expired() { sed -i "s/^EXP\t.*/EXP\t$(day yesterday)\r/" "$dir/case/$info" && sign case; }
 expiring() { sed -i "s/^EXP\t.*/EXP\t$(day '+2 days')\r/" "$dir/case/$info" && sign case; }
 file_missing() { rm "$dir/case/$level_file"; }
-file_changed() { printf 'X' | dd of="$dir/case/$level_file" bs=1 seek=100 conv=notrunc 2>/dev/null; }
+file_changed() {  # one byte other than it was, the size kept
+  local byte
+  byte=$(od -An -tx1 -j100 -N1 "$dir/case/$level_file" | tr -d ' ')
+  printf "$([ "$byte" = 41 ] && echo B || echo A)" | dd of="$dir/case/$level_file" bs=1 seek=100 conv=notrunc 2>/dev/null
+}
 unsigned() { rm "$dir/case/$info.sig"; }
 name_clash() {
   grep -a '^DLD.*/level.dat' "$dir/case/$info" | sed 's|/files/|/files/other/|' >>"$dir/case/$info" && sign case
