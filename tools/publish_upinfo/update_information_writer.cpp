@@ -9,13 +9,13 @@
 #include "core/text.h"
 #include "digest/file_digests.h"
 #include "digest/fingerprint.h"
+#include "tools/publish_upinfo/served_names.h"
 #include "update_info/line_text.h"
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
 #include "update_info/update_command.h"
 #include "update_info/update_information_address.h"
 #include "update_info/update_script_lines.h"
-#include "tools/publish_upinfo/served_names.h"
 
 namespace gs {
 namespace {
@@ -172,31 +172,52 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
             [](const auto& a, const auto& b) { return a.generic_u8string() < b.generic_u8string(); });
   if (relatives.empty()) throw EPublication("no files in " + Utf8(publication.folder));
 
-  TSecHash sec_hash;
+  // Every name first, so that a folder that cannot be published is refused
+  // before a single file is read.
   std::vector<TPublishedFile> files;
   TNameOwners owners;
   for (const auto& relative : relatives) {
     TPublishedFile file;
     file.relative = relative;
-    std::string path_url = base;
-    for (const auto& segment : relative) path_url += "/" + UrlSegment(Utf8(segment));
-    file.name = UrlToFileName(path_url);
+    file.url = base;
+    for (const auto& segment : relative) file.url += "/" + UrlSegment(Utf8(segment));
+    file.name = UrlToFileName(file.url);
     if (IsReservedFileName(AsciiOf(file.name))) throw EPublication("file name that Windows keeps for a device: " + Utf8(relative));
     owners.Add(file.name, relative);
-    file.digests = ReadFileDigests(sec_hash, publication.folder / relative);
-    // The name stays the last segment, so the work folder gets the same file
-    // from either address.
-    file.url = publication.content_addressed ? base + "/" + ContentFolderName(*file.digests.sha256) + "/" + file.name
-                                             : path_url;
     if (Utf8(relative) == publication.start) start_name = file.name;
     files.push_back(std::move(file));
   }
   owners.RefuseClashes();
   if (start_name.empty()) throw EPublication("the program to start is not among the files: " + publication.start);
+  TSecHash sec_hash;
+  for (TPublishedFile& file : files) {
+    file.digests = ReadFileDigests(sec_hash, publication.folder / file.relative);
+    // The name stays the last segment, so the work folder gets the same file
+    // from either address.
+    if (publication.content_addressed) file.url = base + "/" + ContentFolderName(*file.digests.sha256) + "/" + file.name;
+  }
   // The program comes last, right before its start, so that a run broken
   // off on the way never starts a program whose data is not yet in place.
   std::stable_partition(files.begin(), files.end(), [&](const TPublishedFile& file) { return file.name != start_name; });
   return files;
+}
+
+// Where names outside ASCII can be served, and how to bring them there.
+std::string NameAdvice(bool content_addressed) {
+  std::string advice =
+      "names outside ASCII: object stores (Amazon S3, Google Cloud Storage, Azure Blob Storage) and some CDNs cannot "
+      "hold Shift-JIS names and answer 404; serve such files from a web server (nginx, Apache on Linux) or give them "
+      "ASCII names. ";
+  if (!content_addressed) {
+    return advice + "The files of --files carry this system's names: rename them on the server (convmv -f utf8 -t "
+                    "cp932), or publish with --content-addressed, whose tree names them in Shift-JIS";
+  }
+  if (!FileNamesAreBytes()) {
+    return advice + "The upload tree written here names them by their characters: on a Linux server rename them "
+                    "to Shift-JIS (convmv -f utf8 -t cp932 -r --notest files)";
+  }
+  return advice + "The upload tree names them in Shift-JIS: upload it as it is (rsync, scp, tar), with no conversion "
+                  "of names";
 }
 
 // A game starter asks for a name outside ASCII by its Shift-JIS bytes, which
@@ -208,19 +229,7 @@ std::vector<std::string> NameWarnings(const std::vector<TPublishedFile>& files, 
     warnings.push_back(Utf8(file.relative) + " is asked for as " + RequestedPath(file.url) +
                        " (its Shift-JIS bytes): the server must hold it under a file named by those bytes");
   }
-  if (warnings.empty()) return warnings;
-  warnings.push_back(
-      std::string("names outside ASCII: object stores (Amazon S3, Google Cloud Storage, Azure Blob Storage) and some "
-                  "CDNs cannot hold Shift-JIS names and answer 404; serve such files from a web server (nginx, Apache "
-                  "on Linux) or give them ASCII names. ") +
-      (content_addressed && FileNamesAreBytes()
-           ? "The upload tree names them in Shift-JIS: upload it as it is (rsync, scp, tar), with no conversion of "
-             "names"
-       : content_addressed
-           ? "The upload tree written here names them by their characters: on a Linux server rename them to "
-             "Shift-JIS (convmv -f utf8 -t cp932 -r --notest files)"
-           : "The files of --files carry this system's names: rename them on the server (convmv -f utf8 "
-                           "-t cp932), or publish with --content-addressed, whose tree names them in Shift-JIS"));
+  if (!warnings.empty()) warnings.push_back(NameAdvice(content_addressed));
   return warnings;
 }
 
