@@ -3,7 +3,9 @@
 // tree of content-addressed publishing.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -449,6 +451,19 @@ TEST(UploadTree, KeepsAFileInPlaceAndReplacesOneOfOtherContent) {
     EXPECT_EQ(placement.copied, c.kept ? 0u : 1u);
     EXPECT_EQ(FilesUnder(tree), (std::map<std::string, std::string>{{target, content}}));
     EXPECT_EQ(std::filesystem::last_write_time(tree / target) == an_hour_ago, c.kept) << "untouched when kept";
+  }
+}
+
+TEST(UploadTree, GivesTheSystemsReasonWhenItCannotPlaceAFile) {
+  test::TempFolder folder;
+  folder.WriteFile("files/game.exe", "the program");
+  const std::vector<TUploadFile> uploads = UploadsOf(folder);
+  folder.WriteFile("out/" + uploads[0].target.parent_path().generic_string(), "a file, no folder");
+  try {
+    PlaceUploadFiles(folder.Path() / "out", uploads);
+    ADD_FAILURE() << "placed";
+  } catch (const EPublication& error) {
+    EXPECT_NE(std::string(error.what()).find(std::strerror(ENOTDIR)), std::string::npos) << error.what();
   }
 }
 
