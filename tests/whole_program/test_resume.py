@@ -21,7 +21,7 @@ import harness
 from harness import fingerprint, install_recorder, recorded_starts
 from scripted_server import Close, Delay, Hold, Request, UPINFO_PATH, answer
 from test_digest_records import holding
-from test_signed_update_run import FOR_LINE, publish, signed_program, sum_line  # noqa: F401 (fixtures)
+from test_signed_update_run import FOR_LINE, publish, sign, signed_program, sum_line  # noqa: F401 (fixtures)
 from test_update_run import ABORTED, FETCH_FAILED_BOX
 
 MIB = 1 << 20
@@ -528,7 +528,9 @@ PUBLISH_TOOL = harness.ROOT / "build" / "native" / "tools" / "publish_upinfo" / 
 def test_a_content_addressed_tree_served_by_nginx_updates_the_game(signed_program, server, publish, nginx, game,
                                                                     tmp_path):
     """publish_upinfo's tree under addresses of the files' content, served
-    as it is by nginx; the signed program fetches, checks and starts."""
+    as it is by nginx; a Shift-JIS name held under the bytes the program
+    asks for. publish_upinfo --check takes the signed upload, and the signed
+    program fetches, checks and starts."""
     if not PUBLISH_TOOL.exists():
         pytest.skip(f"{PUBLISH_TOOL} is built by the test command's native build")
     port, www, _ = nginx
@@ -536,15 +538,32 @@ def test_a_content_addressed_tree_served_by_nginx_updates_the_game(signed_progra
     data = random.Random(5).randbytes(2 * MIB + 5)
     (files / "data").mkdir(parents=True)
     (files / "data" / "stage.pak").write_bytes(data)
+    (files / "data" / "ステージ.txt").write_bytes("ステージ 1\r\n".encode("cp932"))
     install_recorder(files, "game.exe")
     info = tmp_path / "upinfo.txt"
-    subprocess.run([str(PUBLISH_TOOL), "--files", str(files), "--base-url", f"http://127.0.0.1:{port}/files",
+    base_url = f"http://127.0.0.1:{port}/files"
+    subprocess.run([str(PUBLISH_TOOL), "--files", str(files), "--base-url", base_url,
                     "--update-base-url", harness.UPDATE_BASE, "--start", "game.exe", "--serial", "20261217",
                     "--content-addressed", str(www), "--output", str(info)], check=True, capture_output=True)
     text = info.read_bytes()
     address = hashlib.sha256(data).hexdigest()[:16]
     assert f"DLD\thttp://127.0.0.1:{port}/files/{address}/stage.pak\t".encode() in text
-    publish(text)
+    stage = (files / "data" / "ステージ.txt").read_bytes()
+    # Named by the bytes the program asks for, %83%58%83%65%81%5B%83%57.txt decoded.
+    assert os.path.isfile(os.path.join(os.fsencode(www), b"files", hashlib.sha256(stage).hexdigest()[:16].encode(),
+                                       "ステージ.txt".encode("cp932")))
+
+    signature = tmp_path / "upinfo.txt.sig"
+    signature.write_bytes(sign(text, harness.TEST_PRIVATE_KEY, tmp_path))
+    publish(text, signature.read_bytes())
+    public_key = harness.TEST_PRIVATE_KEY.with_name("test_publisher_public.pem")
+    check = subprocess.run([str(PUBLISH_TOOL), "--check", "--key", str(public_key), "--update-base-url",
+                            harness.UPDATE_BASE, "--files", str(www / "files"), "--info", str(info),
+                            "--signature", str(signature), "--base-url", base_url], capture_output=True, text=True)
+    assert (check.returncode, check.stdout.splitlines()[-1]) == (
+        0, "no errors, 0 warning(s): game starters built with the key take this upload"), check.stdout
+
     assert signed_program(game).update() == []
     assert (game / "stage.pak").read_bytes() == data
+    assert (game / "ステージ.txt").read_bytes() == stage
     assert [s["name"] for s in recorded_starts(game)] == ["game.exe"]
