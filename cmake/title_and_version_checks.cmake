@@ -2,8 +2,8 @@
 # which refuse at configure time what the generated files could not hold.
 # Script mode can include them too (tests/scripts/title_and_version_test.py).
 
-# A regular expression of one UTF-8 character given its bytes' ranges, made
-# from the bytes themselves (CMake's expressions have no escapes for them).
+# A bracket expression of the bytes first to last, made of the bytes
+# themselves (CMake's regular expressions have no escapes for them).
 function(gs_byte_range out first last)
   string(ASCII ${first} first_byte)
   string(ASCII ${last} last_byte)
