@@ -24,5 +24,12 @@ case "$tree" in
     ;;
 esac
 build_dir=${GS_BUILD_DIR:-$GS_ROOT/build/$tree}
-cmake -S "$GS_ROOT" -B "$build_dir" "${toolchain[@]}" "${release[@]}" "$@" >/dev/null
+# A new tree builds with Ninja where it is installed: it compiles a layer's
+# files while the layers below it are still linked, which make does not. A
+# tree keeps the generator it was made with.
+generator=()
+if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
+cmake -S "$GS_ROOT" -B "$build_dir" "${generator[@]}" "${toolchain[@]}" "${release[@]}" "$@" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)" ${GS_BUILD_TARGETS:+--target $GS_BUILD_TARGETS}
