@@ -15,7 +15,7 @@ gs_version_numbers(gs_version_numbers "${GS_VERSION}" ",")
 gs_version_numbers(gs_version_numbers_text "${GS_VERSION}" ".")
 configure_file(${CMAKE_SOURCE_DIR}/app/window_caption_setting.h.in
                ${CMAKE_BINARY_DIR}/generated/app/window_caption_setting.h @ONLY)
-# Not every generator follows the resource compiler's includes: the targets
-# that compile game_starter.rc name this header as a dependency of it.
+# Ninja does not follow the resource compiler's includes: the targets that
+# compile game_starter.rc name this header as a dependency of it.
 set(GS_VERSION_RESOURCE_HEADER ${CMAKE_BINARY_DIR}/generated/app/version_resource_setting.h)
 configure_file(${CMAKE_SOURCE_DIR}/app/version_resource_setting.h.in ${GS_VERSION_RESOURCE_HEADER} @ONLY)
