@@ -28,6 +28,9 @@ RECORDER = TEST_PROGRAMS / "recorder.exe"
 SIGNED_BUILD = Path(os.environ.get("GS_WIN64_SIGNED_BUILD", ROOT / "build" / "win64-signed"))
 SIGNED_PROGRAM = SIGNED_BUILD / "app" / "game_starter.exe"
 TEST_PRIVATE_KEY = SIGNED_BUILD / "test-keys" / "test_publisher_private.pem"
+# The signed program is built with a publisher's own title and version
+# (scripts/test.sh passes these as GS_WINDOW_TITLE and GS_VERSION).
+SIGNED_TITLE, SIGNED_VERSION = "「星の旅」Star Trip & Co.'s 100%", "02.10.3"
 # Port of the update server address the x86_64 build was made with
 # (scripts/test.sh builds it with GS_TEST_PORT), so that test runs of two
 # checkouts on one machine do not meet on one port.
