@@ -13,6 +13,7 @@
 #include "core/memory_receive_stream.h"
 #include "core/text.h"
 #include "httpcli/http_exception.h"
+#include "httpcli/proxy_rules.h"
 
 namespace gs {
 namespace {
@@ -544,6 +545,41 @@ TEST(HttpCliCore, SetsItsOwnFailures) {
     EXPECT_TRUE(cli.network.requests.empty());
     EXPECT_FALSE(cli.AnswerComplete());
     EXPECT_EQ(cli.stream.Size(), 0);
+  }
+}
+
+// "[]" would be looked up as an empty name, which the system answers with
+// this computer's own addresses.
+TEST(HttpCliCore, NeverConnectsToAnEmptyBracketedHost) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string location;  // of the first answer; empty: none
+    std::string proxy_list;
+    std::string result;
+    std::vector<std::string> opens;
+  } cases[] = {
+      {"URL", "http://[]/x", "", "", "raised 404 can't resolve hostname to IP address", {}},
+      {"URL with a port", "http://[]:8080/x", "", "", "raised 404 can't resolve hostname to IP address", {}},
+      {"relocation", "http://update.test/a", "http://[]/x", "", "raised 404 can't resolve hostname to IP address",
+       {"update.test:80"}},
+      {"relocation with a port", "http://update.test/a", "http://[]:81/", "",
+       "raised 404 can't resolve hostname to IP address", {"update.test:80"}},
+      {"proxy entry", "http://update.test/a", "", "[]:3128", "returned", {"update.test:80"}},
+      {"proxy entry of the scheme", "http://update.test/a", "", "http=[]:3128;proxy.test:3128", "returned",
+       {"update.test:80 via proxy.test:3128"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    const std::string list = c.proxy_list;
+    cli.ProxyFor = [list](const TUrlParts& url) { return ProxyForScheme(list, url.scheme); };
+    cli.URL = c.url;
+    if (!c.location.empty()) cli.network.answers.push_back({Answer("302 Found", "Location: " + c.location + "\r\n", "")});
+    cli.network.answers.push_back({Answer("200 OK", "", "the file")});
+    EXPECT_EQ(cli.Get(), c.result);
+    EXPECT_EQ(cli.network.opens, c.opens);
+    EXPECT_EQ(cli.network.requests.size(), c.opens.size()) << "no request with \"Host: []\"";
   }
 }
 

@@ -153,6 +153,9 @@ NOT_THE_REST = {
     "Content-Range of another total": (rest(AT, content_range=f"bytes {AT}-{TOTAL}/{TOTAL + 1}"), True),
     "Content-Range short of the end": (rest(AT, content_range=f"bytes {AT}-{TOTAL - 2}/{TOTAL}"), True),
     "another ETag": (rest(AT, fields=('ETag: "v2"',)), True),
+    "Content-Length other than the range's": ([head("206 Partial Content", f"Content-Range: bytes {AT}-{TOTAL - 1}/{TOTAL}",
+                                                    f"Content-Length: {TOTAL - AT - 1}", *WITH_ETAG),
+                                               DATA[AT:TOTAL - 1]], True),
     "416": ([answer(b"", "416 Range Not Satisfiable", [f"Content-Range: bytes */{TOTAL}"])], True),
 }
 
