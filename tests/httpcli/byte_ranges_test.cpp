@@ -42,7 +42,8 @@ TEST(RangeRequest, AsksForTheRestAndNamesTheValidator) {
   settings.Range = TRangeRequest{943718400, "\"5f2a-1000\""};
   EXPECT_EQ(BuildRequest(settings, SplitUrl("http://h/a.pak")),
             "GET /a.pak HTTP/1.0\r\nAccept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-            "User-Agent: Mozilla/3.0123 (compatible)\r\nHost: h\r\nRange: bytes=943718400-\r\n"
+            "User-Agent: Mozilla/3.0123 (compatible)\r\nHost: h\r\nConnection: keep-alive\r\n"
+            "Range: bytes=943718400-\r\n"
             "If-Range: \"5f2a-1000\"\r\n\r\n");
   EXPECT_EQ(RangeRequestLines({7, std::nullopt}), "Range: bytes=7-\r\n");
 }

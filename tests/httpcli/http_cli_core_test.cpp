@@ -176,7 +176,8 @@ TEST(HttpCliCore, StoresTheBodyAndSendsTheRequest) {
               "GET /qzd/updates/1.0/upinfo.txt HTTP/1.0\r\n"
               "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
               "User-Agent: Mozilla/3.0123 (compatible)\r\n"
-              "Host: update.example.jp\r\n\r\n");
+              "Host: update.example.jp\r\n"
+              "Connection: keep-alive\r\n\r\n");
     EXPECT_EQ(cli.network.opens, std::vector<std::string>{"update.example.jp:80"});
     EXPECT_EQ(cli.network.closes, 1) << "the connection is closed once the answer has ended";
   }
@@ -414,6 +415,14 @@ TEST(HttpCliCore, KeepsNoConnectionThatCannotBeTrusted) {
       {"close wins", {Answer("200 OK", "Connection: keep-alive, close\r\n", "x"), false}},
       {"bytes after the answer", {Answer("200 OK", "Connection: keep-alive\r\n", "x") + "junk", false}},
       {"body until the close", {"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n\r\nx", true}},
+      // Chunks are no HTTP/1.0, and a length beside them is ignored: the
+      // answer may end elsewhere for something on the way.
+      {"chunked in HTTP/1.0",
+       {"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", false}},
+      {"chunked beside a length",
+       {"HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\nContent-Length: 1\r\n\r\n"
+        "1\r\nx\r\n0\r\n\r\n",
+        false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,6 +431,7 @@ TEST(HttpCliCore, KeepsNoConnectionThatCannotBeTrusted) {
     cli.network.answers.push_back(c.answer);
     cli.network.answers.push_back({Answer("200 OK", "", "y")});
     EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.stream.Bytes(), "x");
     EXPECT_FALSE(cli.network.open);
     cli.URL = "http://h/b";
     EXPECT_EQ(cli.Get(), "returned");
