@@ -29,6 +29,10 @@ def test_exception_report():
     run_checks(str(CHECKS), "ExceptionReport*")
 
 
+def test_status_log_repaints():
+    run_checks(str(CHECKS), "StatusLog*")
+
+
 # 表 and ソ both have the backslash byte as their Shift-JIS second byte.
 @pytest.mark.parametrize("folder", ["表示", "ソフト"])
 def test_work_dir_with_backslash_trail_bytes(tmp_path, folder):

@@ -35,6 +35,21 @@ LRESULT WithoutEscape(LRESULT dialog_code, LPARAM lparam) {
 constexpr UINT_PTR kShowTimerId = 0x6D656D6F;
 constexpr UINT kShowDelayMs = 100;
 
+// The messages of a focus change, which leave the box's text as it is.
+bool ComesWithFocusChange(UINT message) {
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_IME_SETCONTEXT:
+    case WM_IME_NOTIFY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HasPendingPaint(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
+
 // Messages through which a reader learns the box's text or its lines.
 bool ReadsText(UINT message) {
   switch (message) {
@@ -107,16 +122,39 @@ LRESULT CALLBACK TMemo::MemoProc(HWND window, UINT message, WPARAM wparam, LPARA
   if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &MemoProc, subclass_id);
   LRESULT result = DefSubclassProc(window, message, wparam, lparam);
   if (message == WM_GETDLGCODE) result = WithoutEscape(result, lparam);
+  if (TMemo* self = reinterpret_cast<TMemo*>(memo); self && self->handle_) self->AfterMessage(message);
   return result;
 }
 
 void TMemo::BeforeMessage(UINT message) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+    // In WM_KILLFOCUS the box still shows the focus, in WM_SETFOCUS not yet.
+    const bool focused_before = message == WM_KILLFOCUS;
+    if (!only_focus_changes_) only_focus_changes_ = !HasPendingPaint(handle_) && focused_before == painted_focused_;
+  } else if (!ComesWithFocusChange(message)) {
+    only_focus_changes_ = false;
+  }
   if (ReadsText(message)) {
     ShowPending();
   } else if (message == WM_NCDESTROY) {
     DropPending();
     replacement_.reset();
     handle_ = nullptr;
+  }
+}
+
+void TMemo::AfterMessage(UINT message) {
+  if (message == WM_PAINT) {
+    painted_focused_ = GetFocus() == handle_;
+    only_focus_changes_ = false;
+  } else if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && only_focus_changes_ &&
+             (message == WM_SETFOCUS) == painted_focused_) {
+    // Back at the focus it was painted with, with nothing else changed
+    // since: its text, selection and frame look as they do on the screen,
+    // and the repaint that the focus changes asked for would redraw the
+    // same pixels (the caret is drawn apart from painting).
+    RedrawWindow(handle_, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE);
+    only_focus_changes_ = false;
   }
 }
 

@@ -60,6 +60,7 @@ class TMemo {
   static LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                    UINT_PTR subclass_id, DWORD_PTR memo);
   void BeforeMessage(UINT message);
+  void AfterMessage(UINT message);
   // Puts the pending lines into the box in one go and scrolls the last one
   // into view.
   void ShowPending();
@@ -72,6 +73,15 @@ class TMemo {
   // A hidden box's whole text as last set, until someone reads it.
   std::optional<std::wstring> replacement_;
   bool hidden_ = false;
+  // Whether the box had the focus when it was last painted, and whether all
+  // that came since is focus changes, the first of them to a box with
+  // nothing left to paint. A focus that goes and comes back before the next
+  // paint (the start button's, which passes through the box while a
+  // transfer runs: once per file) then asks for no repaint: the edit box
+  // redraws itself whole with its frame and scroll bars at each focus
+  // change, which costs milliseconds under Wine.
+  bool painted_focused_ = false;
+  bool only_focus_changes_ = false;
 };
 
 }  // namespace gs
