@@ -116,6 +116,40 @@ TEST_F(MainFormTest, StatusLogRepaintsOnlyWhatAFocusChangeChanges) {
   ShowWindow(form.Handle(), SW_HIDE);
 }
 
+// The buttons of two transfers one after the other: the end of the first and
+// the start of the next come before the window paints again.
+TEST_F(MainFormTest, ButtonsRepaintOnlyWhenTheirLookChanged) {
+  ShowWindow(form.Handle(), SW_SHOW);
+  const HWND start = form.GetButton.Handle();
+  const HWND abort = form.AbortButton.Handle();
+  const HWND log = form.StsMemo.Handle();
+  auto transfer_starts = [&] {
+    form.GetButton.SetEnabled(false);
+    form.AbortButton.SetEnabled(true);
+  };
+  auto transfer_ends = [&] {
+    form.GetButton.SetEnabled(true);
+    form.AbortButton.SetEnabled(false);
+  };
+  SetFocus(start);
+  UpdateWindow(form.Handle());
+  transfer_starts();
+  EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort)) << "the new look is painted";
+  EXPECT_EQ(GetFocus(), log);
+  UpdateWindow(form.Handle());
+  transfer_ends();
+  EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort));
+  EXPECT_EQ(GetFocus(), start);
+  transfer_starts();
+  EXPECT_FALSE(WaitsForPaint(start) || WaitsForPaint(abort) || WaitsForPaint(log)) << "all looks as painted";
+  EXPECT_FALSE(IsWindowEnabled(start));
+  EXPECT_TRUE(IsWindowEnabled(abort));
+  EXPECT_EQ(GetFocus(), log);
+  transfer_ends();
+  EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort));
+  ShowWindow(form.Handle(), SW_HIDE);
+}
+
 // Closes the first message box of this process that appears within a few
 // seconds and notes what it showed.
 struct BoxWatcher {

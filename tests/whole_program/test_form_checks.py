@@ -29,8 +29,9 @@ def test_exception_report():
     run_checks(str(CHECKS), "ExceptionReport*")
 
 
-def test_status_log_repaints():
-    run_checks(str(CHECKS), "StatusLog*")
+@pytest.mark.parametrize("checks", ["StatusLog*", "Buttons*"])
+def test_repaints_of_undone_changes_are_dropped(checks):
+    run_checks(str(CHECKS), checks)
 
 
 # 表 and ソ both have the backslash byte as their Shift-JIS second byte.

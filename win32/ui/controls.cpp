@@ -35,21 +35,6 @@ LRESULT WithoutEscape(LRESULT dialog_code, LPARAM lparam) {
 constexpr UINT_PTR kShowTimerId = 0x6D656D6F;
 constexpr UINT kShowDelayMs = 100;
 
-// The messages of a focus change, which leave the box's text as it is.
-bool ComesWithFocusChange(UINT message) {
-  switch (message) {
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_IME_SETCONTEXT:
-    case WM_IME_NOTIFY:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool HasPendingPaint(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
-
 // Messages through which a reader learns the box's text or its lines.
 bool ReadsText(UINT message) {
   switch (message) {
@@ -71,6 +56,38 @@ void TButton::Create(HWND parent, int id, const std::wstring& caption, TControlP
                      HFONT font) {
   DWORD style = WS_VISIBLE | WS_TABSTOP | (role == Role::Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
   handle_ = CreateControl(parent, id, L"BUTTON", caption, style, 0, place, font);
+  SetWindowSubclass(handle_, &ButtonProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+TButton::~TButton() {
+  // As for the memo: the window may outlive the object.
+  if (handle_ && IsWindow(handle_)) SetWindowSubclass(handle_, &ButtonProc, 0, 0);
+}
+
+LRESULT CALLBACK TButton::ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                     UINT_PTR subclass_id, DWORD_PTR button) {
+  TButton* self = reinterpret_cast<TButton*>(button);
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, &ButtonProc, subclass_id);
+    if (self) self->handle_ = nullptr;
+    return DefSubclassProc(window, message, wparam, lparam);
+  }
+  if (!self) return DefSubclassProc(window, message, wparam, lparam);
+  self->repaints_.BeforeMessage(window, message, wparam);
+  LRESULT result = 0;
+  if (message == WM_ENABLE) {
+    // A themed button redraws itself at once when it is enabled or
+    // disabled; like its other changes, the new look waits for the next
+    // paint, which shows it once however often it changed meanwhile.
+    DefSubclassProc(window, WM_SETREDRAW, FALSE, 0);
+    result = DefSubclassProc(window, message, wparam, lparam);
+    DefSubclassProc(window, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(window, nullptr, TRUE);
+  } else {
+    result = DefSubclassProc(window, message, wparam, lparam);
+  }
+  self->repaints_.AfterMessage(window, message);
+  return result;
 }
 
 void TButton::SetEnabled(bool enabled) {
@@ -117,44 +134,25 @@ LRESULT CALLBACK TMemo::MemoProc(HWND window, UINT message, WPARAM wparam, LPARA
       self->ShowPending();
       return 0;
     }
-    self->BeforeMessage(message);
+    self->BeforeMessage(message, wparam);
   }
   if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &MemoProc, subclass_id);
   LRESULT result = DefSubclassProc(window, message, wparam, lparam);
   if (message == WM_GETDLGCODE) result = WithoutEscape(result, lparam);
-  if (TMemo* self = reinterpret_cast<TMemo*>(memo); self && self->handle_) self->AfterMessage(message);
+  if (TMemo* self = reinterpret_cast<TMemo*>(memo); self && self->handle_) {
+    self->repaints_.AfterMessage(window, message);
+  }
   return result;
 }
 
-void TMemo::BeforeMessage(UINT message) {
-  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
-    // In WM_KILLFOCUS the box still shows the focus, in WM_SETFOCUS not yet.
-    const bool focused_before = message == WM_KILLFOCUS;
-    if (!only_focus_changes_) only_focus_changes_ = !HasPendingPaint(handle_) && focused_before == painted_focused_;
-  } else if (!ComesWithFocusChange(message)) {
-    only_focus_changes_ = false;
-  }
+void TMemo::BeforeMessage(UINT message, WPARAM wparam) {
+  repaints_.BeforeMessage(handle_, message, wparam);
   if (ReadsText(message)) {
     ShowPending();
   } else if (message == WM_NCDESTROY) {
     DropPending();
     replacement_.reset();
     handle_ = nullptr;
-  }
-}
-
-void TMemo::AfterMessage(UINT message) {
-  if (message == WM_PAINT) {
-    painted_focused_ = GetFocus() == handle_;
-    only_focus_changes_ = false;
-  } else if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && only_focus_changes_ &&
-             (message == WM_SETFOCUS) == painted_focused_) {
-    // Back at the focus it was painted with, with nothing else changed
-    // since: its text, selection and frame look as they do on the screen,
-    // and the repaint that the focus changes asked for would redraw the
-    // same pixels (the caret is drawn apart from painting).
-    RedrawWindow(handle_, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE);
-    only_focus_changes_ = false;
   }
 }
 
