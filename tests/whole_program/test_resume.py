@@ -5,9 +5,11 @@ continued try makes of the server's answers, the checks of a continued file,
 and what the end of a run sweeps away. Against the scripted server, and at
 the end against nginx."""
 
+import dataclasses
 import email.utils
 import hashlib
 import os
+import pathlib
 import random
 import shutil
 import socket
@@ -137,9 +139,10 @@ def test_a_broken_body_is_continued_within_the_run(start_program, server, game, 
     assert (game / LOCAL).read_bytes() == data
     assert program.label_text() == f"受信 {len(data)} バイト"
     assert leftovers(game) == []
-    # The same request with the range lines at its end.
+    # The same request with the range lines at its end, after the keep-alive.
     first, second = server.requests_for(PATH)
     range_lines = [f"Range: bytes={at}-"] + ([f"If-Range: {if_range}"] if if_range else [])
+    assert first.lines[-3:] == ["Connection: keep-alive", "", ""]
     assert second.lines == first.lines[:-2] + range_lines + ["", ""]
 
 
@@ -153,6 +156,9 @@ NOT_THE_REST = {
     "Content-Range of another total": (rest(AT, content_range=f"bytes {AT}-{TOTAL}/{TOTAL + 1}"), True),
     "Content-Range short of the end": (rest(AT, content_range=f"bytes {AT}-{TOTAL - 2}/{TOTAL}"), True),
     "another ETag": (rest(AT, fields=('ETag: "v2"',)), True),
+    "Content-Length other than the range's": ([head("206 Partial Content", f"Content-Range: bytes {AT}-{TOTAL - 1}/{TOTAL}",
+                                                    f"Content-Length: {TOTAL - AT - 1}", *WITH_ETAG),
+                                               DATA[AT:TOTAL - 1]], True),
     "416": ([answer(b"", "416 Range Not Satisfiable", [f"Content-Range: bytes */{TOTAL}"])], True),
 }
 
@@ -408,10 +414,18 @@ def free_port():
         return probe.getsockname()[1]
 
 
+@dataclasses.dataclass
+class NginxSite:
+    """nginx on loopback; it closes a connection kept alive after 2 s idle."""
+    port: int
+    www: pathlib.Path
+    access_log: pathlib.Path  # each request's status and Range
+    connections_log: pathlib.Path  # each request's path, connection, its count on it, Connection line
+
+
 @pytest.fixture
 def nginx(tmp_path):
-    """nginx on loopback serving the folder www; its access log has the
-    status and the Range of each request."""
+    """nginx on loopback serving the folder www, with its logs."""
     binary = shutil.which("nginx") or shutil.which("nginx", path="/usr/sbin")
     if not binary:
         pytest.skip("nginx is not installed (scripts/setup/install_deps.sh installs it)")
@@ -425,8 +439,11 @@ def nginx(tmp_path):
         "worker_processes 1;\ndaemon off;\n" + ("user root;\n" if os.geteuid() == 0 else "") +
         f"pid {work}/nginx.pid;\nerror_log {work}/error.log;\nevents {{ worker_connections 64; }}\n"
         f"http {{\n{temporaries}"
+        "  keepalive_timeout 2s;\n"
         "  log_format ranges '$status $http_range';\n"
         f"  access_log {work}/access.log ranges;\n"
+        "  log_format connections '$uri $connection $connection_requests $http_connection';\n"
+        f"  access_log {work}/connections.log connections;\n"
         f"  server {{ listen 127.0.0.1:{port}; root {work}/www; }}\n}}\n")
     process = subprocess.Popen([binary, "-p", str(work), "-e", str(work / "error.log"), "-c", str(work / "nginx.conf")],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -441,7 +458,7 @@ def nginx(tmp_path):
             return False
     harness.wait_for(listening, timeout=10, what="nginx")
     try:
-        yield port, work / "www", work / "access.log"
+        yield NginxSite(port, work / "www", work / "access.log", work / "connections.log")
     finally:
         process.terminate()
         process.wait(timeout=10)
@@ -500,7 +517,7 @@ class CuttingProxy:
 
 
 def test_a_body_broken_on_the_way_from_nginx_is_continued_from_it(start_program, server, nginx, game):
-    port, www, access_log = nginx
+    port, www, access_log = nginx.port, nginx.www, nginx.access_log
     data = random.Random(7).randbytes(8 * MIB + 3)
     (www / LOCAL).write_bytes(data)
     proxy = CuttingProxy(port, cut=3 * MIB)
@@ -533,7 +550,7 @@ def test_a_content_addressed_tree_served_by_nginx_updates_the_game(signed_progra
     program fetches, checks and starts."""
     if not PUBLISH_TOOL.exists():
         pytest.skip(f"{PUBLISH_TOOL} is built by the test command's native build")
-    port, www, _ = nginx
+    port, www = nginx.port, nginx.www
     files = tmp_path / "site"
     data = random.Random(5).randbytes(2 * MIB + 5)
     (files / "data").mkdir(parents=True)
