@@ -84,13 +84,14 @@ bool TDownloadTry::AnswerHeader(const TResponseParser& answer) {
   return false;
 }
 
-TTryEnd TDownloadTry::Judge(bool whole_answer, bool aborted) {
+TTryEnd TDownloadTry::Judge(const TTransferOutcome& outcome, bool told_to_end) {
+  const bool whole_answer = outcome.end == TTransferEnd::kWholeBody;
   TTryFacts facts;
   facts.body = body_;
   facts.whole_answer = whole_answer;
   facts.overflowed = checked_ && checked_->Overflowed();
   facts.write_failed = file_.WriteFailed();
-  facts.aborted = aborted;
+  facts.aborted = outcome.end == TTransferEnd::kAborted || told_to_end;
   facts.keeps_parts = request_.keeps_parts;
   facts.can_continue = info_.has_value();
   facts.file_bytes = file_.Size();

@@ -37,8 +37,9 @@ class TDownloadTry {
   // aborted: its partial file cannot be continued.
   bool AnswerHeader(const TResponseParser& answer);
 
-  // What the try's end is, from what the transfer told.
-  TTryEnd Judge(bool whole_answer, bool aborted);
+  // What the try's end is, from how the transfer ended; told_to_end: the
+  // program was told to end meanwhile, which ends a transfer as aborted.
+  TTryEnd Judge(const TTransferOutcome& outcome, bool told_to_end);
   // Carries out the end: commits, keeps or removes the partial file.
   // EInOutError when the commit fails (the local file then as it was).
   void Carry(TPartialFate fate);

@@ -9,8 +9,7 @@
 #include "app/main_form.h"
 #include "core/exceptions.h"
 #include "core/system/shift_jis_text.h"
-#include "core/text.h"
-#include "httpcli/failure_texts.h"
+#include "run/transfer_texts.h"
 #include "win32/system/replacing_file.h"
 #include "win32/ui/application.h"
 
@@ -19,15 +18,6 @@ namespace {
 
 // The pause before a broken transfer is continued within the run.
 constexpr ULONGLONG kRetryPauseMs = 1000;
-
-std::wstring FailureText(int status_code, const std::wstring& reason) {
-  return L"通信失敗 : " + DecimalText(status_code) + L" " + reason;
-}
-
-std::wstring StartText(const std::optional<TRangeRequest>& range) {
-  if (!range) return L"受信中";
-  return L"受信中 (続きから: " + DecimalText(range->from) + L" バイト受信済み)";
-}
 
 }  // namespace
 
@@ -51,12 +41,12 @@ TFetchResult TMainForm::Fetch(const TFetchRequest& request) {
   std::optional<std::wstring> start_over_text;
   HttpCli1.OnHeaderEnd = [&] {
     if (!attempt.AnswerHeader(HttpCli1.Answer())) return;
-    start_over_text = FailureText(HttpCli1.StatusCode(), DecodeShiftJis(HttpCli1.ReasonPhrase()));
+    start_over_text = TransferFailureText(HttpCli1.StatusCode(), DecodeShiftJis(HttpCli1.ReasonPhrase()));
     HttpCli1.Abort();
   };
   GetButton.SetEnabled(false);
   AbortButton.SetEnabled(true);
-  InfoLabel.SetCaption(StartText(attempt.Range()));
+  InfoLabel.SetCaption(ReceivingText(attempt.Range()));
   // On every way out: buttons back, then the stream and the try's settings
   // let go. The try itself goes last; unless committed or kept it takes its
   // partial file along.
@@ -76,30 +66,18 @@ TFetchResult TMainForm::Fetch(const TFetchRequest& request) {
 }
 
 TFetchResult TMainForm::Receive(TDownloadTry& attempt) {
-  std::optional<std::wstring> failure;
-  try {
-    HttpCli1.Get();
-  } catch (const EHttpException&) {
-    failure = DecodeShiftJis(HttpCli1.ReasonPhrase());
-  }
-  const int status = HttpCli1.StatusCode();
-  const bool aborted = Application().Terminated() ||
-                       (failure && status == kClientFailureStatus && HttpCli1.ReasonPhrase() == kAbortedText);
-  // Only a whole answer with a 2xx status replaces the local file.
-  if (!failure && !HttpCli1.AnswerComplete()) failure = HttpCli1.IncompleteReason();
-  if (!failure && (status < 200 || status > 299)) failure = DecodeShiftJis(HttpCli1.ReasonPhrase());
-  const TTryEnd end = attempt.Judge(!failure, aborted);
-  if (!failure && attempt.ContentMismatch()) failure = L"受信したファイルの内容が SUM 行と一致しません";
+  const TTransferOutcome outcome = HttpCli1.Transfer();
+  const TTryEnd end = attempt.Judge(outcome, ToldToEnd());
   const int64_t size = attempt.Size();
   try {
     attempt.Carry(end.fate);
   } catch (const EInOutError& error) {
     // The last piece of the body did not fit, or the local file could not be
     // replaced: a failed transfer like any other, the local file as it was.
-    return ShowFailure(TFetchEnd::kFailed, FailureText(status, error.Message()));
+    return ShowFailure(TFetchEnd::kFailed, TransferFailureText(outcome.status_code, error.Message()));
   }
-  if (end.end != TFetchEnd::kWritten) return ShowFailure(end.end, FailureText(status, failure ? *failure : L""));
-  InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
+  if (end.end != TFetchEnd::kWritten) return ShowFailure(end.end, TryFailureText(outcome, attempt.ContentMismatch()));
+  InfoLabel.SetCaption(ReceivedText(size));
   return {TFetchEnd::kWritten, attempt.Digests(), {}};
 }
 
@@ -134,7 +112,7 @@ void TMainForm::RemoveLeftovers(const std::vector<std::string>& named_urls) {
 void TMainForm::HttpCli1HeaderData() { InfoLabel.SetCaption(InfoLabel.Caption() + L"."); }
 
 void TMainForm::HttpCli1DocData(const char*, int) {
-  InfoLabel.SetCaption(DecimalText(HttpCli1.RcvdCount()) + L"バイト受信完了");
+  InfoLabel.SetCaption(ReceivedSoFarText(HttpCli1.RcvdCount()));
 }
 
 void TMainForm::AbortButtonClick() {

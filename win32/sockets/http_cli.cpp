@@ -9,6 +9,11 @@ THttpCli::THttpCli(TMessageLoop loop) : THttpCliCore(tls_), loop_(std::move(loop
 THttpCli::~THttpCli() = default;
 
 void THttpCli::Get() {
+  Transfer();
+  RaiseForStatus();
+}
+
+TTransferOutcome THttpCli::Transfer() {
   StartGet();
   // Once the program has been told to end, every later transfer ends as
   // aborted; on loopback it could otherwise finish within its first pass.
@@ -26,7 +31,7 @@ void THttpCli::Get() {
       break;
     }
   }
-  FinishGet();
+  return EndGet();
 }
 
 }  // namespace gs

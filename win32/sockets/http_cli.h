@@ -3,8 +3,8 @@
 // that keeps the user interface thread's message loop running while it waits.
 //
 // Use: set URL (and the other settings of THttpCliSettings), RcvdStream and
-// the events; call Get(); read StatusCode(), ReasonPhrase(), AnswerComplete()
-// and IncompleteReason() afterwards. Abort() may be called from any handler
+// the events; call Transfer() for how the transfer ended, or Get(); read
+// StatusCode(), ReasonPhrase() and the rest afterwards. Abort() may be called from any handler
 // that runs during the wait.
 #pragma once
 
@@ -43,6 +43,8 @@ class THttpCli : public THttpCliCore {
   // EHttpException when the status code is 400 or more, but not for 401 and
   // 407.
   void Get();
+  // Get without raising: how the transfer ended.
+  TTransferOutcome Transfer();
 
  private:
   TMessageLoop loop_;
