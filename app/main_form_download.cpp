@@ -106,7 +106,8 @@ bool TMainForm::PauseBeforeRetry() {
 }
 
 void TMainForm::RemoveLeftovers(const std::vector<std::string>& named_urls) {
-  RemoveDownloadLeftovers(FWorkDir, named_urls);
+  TWorkFolderLeftovers folder(FWorkDir);
+  RemoveDownloadLeftovers(folder, named_urls);
 }
 
 void TMainForm::HttpCli1HeaderData() { InfoLabel.SetCaption(InfoLabel.Caption() + L"."); }

@@ -28,6 +28,10 @@ namespace gs {
 std::wstring PartialFileName(const std::string& url);
 // The partial file's name with ".info" after it.
 std::wstring PartialInfoName(const std::wstring& partial_name);
+// The partial file's name of a description's name.
+std::wstring PartialOfInfoName(const std::wstring& info_name);
+// Far more than any description: a larger file is none.
+inline constexpr uint64_t kMaxPartialInfoBytes = 64 * 1024;
 
 struct TPartialInfo {
   std::string url;
