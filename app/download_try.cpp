@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include "core/exceptions.h"
+#include "core/system/free_space.h"
+#include "core/system/shift_jis_text.h"
 #include "core/path_parts.h"
+#include "run/disk_space.h"
 #include "win32/system/atomic_file.h"
 
 namespace gs {
@@ -58,19 +61,36 @@ void TDownloadTry::TakeKeptBytes() {
   }
 }
 
-bool TDownloadTry::AnswerHeader(const TResponseParser& answer) {
+std::optional<std::wstring> TDownloadTry::AnswerHeader(const TResponseParser& answer) {
   if (!request_.keeps_parts) {
     const int status = answer.StatusCode();
     body_ = status >= 200 && status <= 299 ? TAnswerBody::kWhole : TAnswerBody::kNotTheFile;
-    return false;
+    if (body_ == TAnswerBody::kWhole) return NoRoomFor(answer, 0);
+    return std::nullopt;
   }
   body_ = JudgeAnswer(answer, range_, info_ ? info_->facts : TResumeFacts{});
-  gate_->Open(body_ == TAnswerBody::kRest || body_ == TAnswerBody::kWhole);
   switch (body_) {
-    case TAnswerBody::kStartOver: return true;
-    case TAnswerBody::kNotTheFile: return false;
-    case TAnswerBody::kRest: break;
+    case TAnswerBody::kStartOver:
+      gate_->Open(false);
+      return DecodeShiftJis(answer.ReasonPhrase());
+    case TAnswerBody::kNotTheFile:
+      gate_->Open(false);
+      return std::nullopt;
+    case TAnswerBody::kRest:
+      if (std::optional<std::wstring> no_room = NoRoomFor(answer, file_.Size())) {
+        gate_->Open(false);
+        return no_room;
+      }
+      gate_->Open(true);
+      break;
     case TAnswerBody::kWhole: {
+      // The kept bytes stay while the new body may not fit: they are let go
+      // only for a body that will take their place.
+      if (std::optional<std::wstring> no_room = NoRoomFor(answer, 0)) {
+        gate_->Open(false);
+        return no_room;
+      }
+      gate_->Open(true);
       if (Stream().Size() > 0) Stream().Truncate(0);
       const std::optional<TResumeFacts> facts = ResumeFactsOf(answer);
       info_.reset();
@@ -81,7 +101,14 @@ bool TDownloadTry::AnswerHeader(const TResponseParser& answer) {
     }
   }
   body_start_ = file_.Size();
-  return false;
+  return std::nullopt;
+}
+
+std::optional<std::wstring> TDownloadTry::NoRoomFor(const TResponseParser& answer, int64_t kept) const {
+  const std::optional<int64_t> coming = BytesToCome(answer, request_.check, kept);
+  if (!coming) return std::nullopt;
+  const std::optional<uint64_t> free = FreeSpaceOf(std::filesystem::path(FolderOfPath(request_.local)));
+  return free ? NoRoomReason(*coming, *free) : std::nullopt;
 }
 
 TTryEnd TDownloadTry::Judge(const TTransferOutcome& outcome, bool told_to_end) {

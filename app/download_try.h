@@ -33,9 +33,10 @@ class TDownloadTry {
   const std::optional<TRangeRequest>& Range() const { return range_; }
   // Hands the kept bytes through the checks, before the transfer.
   void TakeKeptBytes();
-  // At the end of each answer's header. True when the transfer is to be
-  // aborted: its partial file cannot be continued.
-  bool AnswerHeader(const TResponseParser& answer);
+  // At the end of each answer's header. The reason to show after the status
+  // when the transfer is to be aborted: its partial file cannot be
+  // continued, or its body does not fit the free space of the disk.
+  std::optional<std::wstring> AnswerHeader(const TResponseParser& answer);
 
   // What the try's end is, from how the transfer ended; told_to_end: the
   // program was told to end meanwhile, which ends a transfer as aborted.
@@ -54,6 +55,9 @@ class TDownloadTry {
   static std::optional<TPartialInfo> StoredInfo(const TFetchRequest& request, const std::wstring& info_path);
   TReceiveStream& Checked() { return checked_ ? static_cast<TReceiveStream&>(*checked_) : digesting_; }
   bool ContentFits();
+  // The reason when the body to come does not fit the disk; kept is what
+  // the file holds before it.
+  std::optional<std::wstring> NoRoomFor(const TResponseParser& answer, int64_t kept) const;
   void DescribeNow();
   void ForgetDescription();
 

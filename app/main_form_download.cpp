@@ -38,10 +38,12 @@ TFetchResult TMainForm::Fetch(const TFetchRequest& request) {
   attempt.TakeKeptBytes();
   HttpCli1.Range = attempt.Range();
   HttpCli1.RcvdStream = &attempt.Stream();
-  std::optional<std::wstring> start_over_text;
+  // Why the try gave its transfer up at a header, shown after the status.
+  std::optional<std::wstring> given_up_text;
   HttpCli1.OnHeaderEnd = [&] {
-    if (!attempt.AnswerHeader(HttpCli1.Answer())) return;
-    start_over_text = TransferFailureText(HttpCli1.StatusCode(), DecodeShiftJis(HttpCli1.ReasonPhrase()));
+    const std::optional<std::wstring> reason = attempt.AnswerHeader(HttpCli1.Answer());
+    if (!reason) return;
+    given_up_text = TransferFailureText(HttpCli1.StatusCode(), *reason);
     HttpCli1.Abort();
   };
   GetButton.SetEnabled(false);
@@ -61,7 +63,7 @@ TFetchResult TMainForm::Fetch(const TFetchRequest& request) {
     }
   } transfer_end{*this};
   const TFetchResult result = Receive(attempt);
-  if (start_over_text) return ShowFailure(result.end, *start_over_text);
+  if (given_up_text) return ShowFailure(result.end, *given_up_text);
   return result;
 }
 
