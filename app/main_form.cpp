@@ -20,7 +20,8 @@ constexpr TFormLayout kMainFormLayout{
 }  // namespace
 
 TMainForm::TMainForm()
-    : HttpCli1(ApplicationMessageLoop()), FFiles(*this, [this] { WakeWait(); }), FProxy([this] { WakeWait(); }) {
+    : HttpCli1(ApplicationMessageLoop()), FFiles(*this, [this] { WakeWait(); }), FProxySource([this] { WakeWait(); }),
+      FProxy(FProxySource, FClock, *this) {
   HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
   HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };
   HttpCli1.ProxyFor = [this](const TUrlParts& url) { return FProxy.ProxyFor(url); };
@@ -62,7 +63,6 @@ void TMainForm::FormCreate() {
 
 void TMainForm::BeginProxyRefresh() {
   FProxy.BeginRefresh(SplitUrl(UpdateInformationUrl(RunSettingsOfBuild().update_base_url)));
-  FProxyRead = false;
 }
 
 void TMainForm::AddStatus(const std::wstring& text) {

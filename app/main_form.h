@@ -14,6 +14,8 @@
 #include "digest/sec_hash.h"
 #include "digest/work_wait.h"
 #include "run/file_fetcher.h"
+#include "run/proxy_policy.h"
+#include "run/run_clock.h"
 #include "run/update_run.h"
 #include "run/update_view.h"
 #include "update_info/content_check_stream.h"
@@ -118,8 +120,9 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   TFetchResult ShowFailure(TFetchEnd end, const std::wstring& text);
   // Begins reading the system's proxy settings for the next run.
   void BeginProxyRefresh();
-  // Takes the system's proxy settings at a run's first transfer and works
-  // out the proxy of url's server, the window live meanwhile.
+  // Has the proxy policy take the system's proxy settings at a run's first
+  // transfer and work out the proxy of url's server, the window live
+  // meanwhile.
   void PrepareProxy(const std::string& url);
 
   std::wstring FWorkDir;
@@ -131,9 +134,11 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   std::optional<TUpdateRun> FUpdateRun;
   // The abort button was pressed during the pause before a retry.
   bool FRetryAborted = false;
-  // The proxy Windows is set to use, read once per run.
-  TSystemProxy FProxy;
-  bool FProxyRead = false;
+  // The proxy Windows is set to use, read once per run; the window's wait
+  // serves its look-ups.
+  TSystemProxySource FProxySource;
+  TSteadyRunClock FClock;
+  TProxyPolicy FProxy;
 };
 
 }  // namespace gs

@@ -89,12 +89,7 @@ TFetchResult TMainForm::ShowFailure(TFetchEnd end, const std::wstring& text) {
 }
 
 void TMainForm::PrepareProxy(const std::string& url) {
-  const TSystemProxy::TWait wait = [this](const std::function<bool()>& done) {
-    return WaitUntil(done, TOnToldToEnd::GiveUp);
-  };
-  if (!FProxyRead) FProxy.EndRefresh(wait);
-  FProxyRead = true;
-  FProxy.Prepare(SplitUrl(url), wait);
+  FProxy.Prepare(SplitUrl(url));
 }
 
 bool TMainForm::PauseBeforeRetry() {

@@ -19,6 +19,7 @@
 
 #include "app/application_message_loop.h"
 #include "core/text.h"
+#include "run/proxy_policy.h"
 #include "win32/sockets/http_cli.h"
 #include "win32/sockets/system_proxy.h"
 #include "win32/system/replacing_file.h"
@@ -55,13 +56,17 @@ void CALLBACK AbortTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 // Waits for done() with the thread's messages handed on, as the updater's
 // window waits.
-bool PumpUntil(const std::function<bool()>& done) {
-  while (!done()) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    gs::Application().ProcessMessages();
+class TPumpingWait : public gs::TWorkWait {
+ public:
+  bool WaitUntil(const std::function<bool()>& done, gs::TOnToldToEnd) override {
+    while (!done()) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      gs::Application().ProcessMessages();
+    }
+    return true;
   }
-  return true;
-}
+  bool ToldToEnd() const override { return false; }
+};
 
 // One download; returns the program's exit status.
 int Download(const std::string& url, const std::wstring& file_name, int abort_seconds, bool system_proxy) {
@@ -70,11 +75,13 @@ int Download(const std::string& url, const std::wstring& file_name, int abort_se
   g_client = &client;
   client.URL = url;
   client.RcvdStream = &stream;
-  gs::TSystemProxy proxy(nullptr);
+  gs::TSystemProxySource source(nullptr);
+  gs::TSteadyRunClock clock;
+  TPumpingWait wait;
+  gs::TProxyPolicy proxy(source, clock, wait);
   if (system_proxy) {
     proxy.BeginRefresh(gs::SplitUrl(url));
-    proxy.EndRefresh(PumpUntil);
-    proxy.Prepare(gs::SplitUrl(url), PumpUntil);
+    proxy.Prepare(gs::SplitUrl(url));
     client.ProxyFor = [&](const gs::TUrlParts& u) { return proxy.ProxyFor(u); };
   }
   double first_byte = -1;
