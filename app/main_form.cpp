@@ -28,7 +28,9 @@ TMainForm::TMainForm()
   CreateHandle(kMainFormLayout);
   CreateControls();
   FormCreate();
-  const TRunServices services{*this, *this, FFiles, FStarter, FWorkDir};
+  FLeftovers.emplace(FWorkDir);
+  FFetcher.emplace(TFetcherParts{FTransfer, FDownloads, *FLeftovers, *this, FClock, *this});
+  const TRunServices services{*this, *FFetcher, FFiles, FStarter, FWorkDir};
   std::unique_ptr<TUpdateTrust> trust = UpdateTrustOfBuild(services);
   FFiles.Prepare(FWorkDir, trust->DigestKinds());
   FUpdateRun.emplace(services, std::move(trust), RunSettingsOfBuild());

@@ -1,7 +1,8 @@
-// The main window's wait for the threads that read files: while the update
-// run needs a digest that is not ready yet, the window goes on repainting
-// and answering, so that the player sees the run live and can end it with
-// the close box, as during a transfer.
+// The main window's one wait: while the update run needs a digest that is
+// not ready yet, a proxy look-up or a transfer, the window goes on
+// repainting and answering, so that the player sees the run live, can abort
+// a transfer and can end the run with the close box. The transfers' socket
+// events arrive as messages handled in it.
 #include <windows.h>
 
 #include "app/main_form.h"
@@ -10,7 +11,8 @@
 namespace gs {
 namespace {
 
-// Posted by a worker that has finished a file; the window only wakes on it.
+// Posted by a worker that has finished a file or a look-up; the window only
+// wakes on it.
 constexpr UINT kWorkDoneMessage = WM_APP + 1;
 // done() is asked again at least this often.
 constexpr DWORD kLongestSleepMs = 100;

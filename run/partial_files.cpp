@@ -4,7 +4,6 @@
 
 #include "core/exceptions.h"
 #include "core/system/file_stamp.h"
-#include "core/system/whole_file.h"
 #include "core/text.h"
 #include "digest/digest_text.h"
 #include "digest/sec_hash.h"
@@ -83,15 +82,6 @@ std::optional<TPartialInfo> ParsePartialInfo(std::string_view text) {
   if (*validator != "-") info.facts.validator = std::string(*validator);
   if (!info.facts.total && !info.facts.validator) return std::nullopt;
   return info;
-}
-
-std::optional<TPartialInfo> ReadPartialInfo(const std::filesystem::path& path) {
-  try {
-    const std::optional<std::string> text = ReadWholeFileUpTo(path, kMaxPartialInfoBytes);
-    return text ? ParsePartialInfo(*text) : std::nullopt;
-  } catch (const Exception&) {
-    return std::nullopt;  // none, or unreadable: nothing to continue by
-  }
 }
 
 TLeftoverKind LeftoverKindOf(std::wstring_view name) {

@@ -45,6 +45,11 @@ class THttpCli : public THttpCliCore {
   void Get();
   // Get without raising: how the transfer ended.
   TTransferOutcome Transfer();
+  // The get operation in steps, for a caller that waits itself: starts it,
+  // tells when it has ended, and ends it with its outcome.
+  void Start() { StartGet(); }
+  bool Ended() const { return TransferEnded(); }
+  TTransferOutcome Finish() { return EndGet(); }
 
  private:
   TMessageLoop loop_;

@@ -1,20 +1,22 @@
 // One try of a download into its URL's partial file beside the local file:
 // what it continues, the checks its bytes pass on the way, what each answer
-// is for the file, and what becomes of the partial file at its end (the
-// decisions are run/download_try.h's). Windows only.
+// is for the file, whether its body fits the disk, and what becomes of the
+// partial file at its end (how a try ends is run/download_try.h's). The
+// files are reached through TDownloadFiles.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "digest/digesting_stream.h"
 #include "httpcli/body_gate_stream.h"
 #include "httpcli/byte_ranges.h"
+#include "run/download_files.h"
 #include "run/download_try.h"
 #include "run/file_fetcher.h"
 #include "run/partial_files.h"
 #include "update_info/content_check_stream.h"
-#include "win32/system/replacing_file.h"
 
 namespace gs {
 
@@ -23,7 +25,7 @@ class TDownloadTry {
   // Opens the partial file, continuing it when the request lets it and its
   // description belongs to the URL. EFCreateError(local) when it cannot be
   // opened.
-  explicit TDownloadTry(const TFetchRequest& request);
+  TDownloadTry(const TFetchRequest& request, TDownloadFiles& files);
   TDownloadTry(const TDownloadTry&) = delete;
   TDownloadTry& operator=(const TDownloadTry&) = delete;
 
@@ -45,14 +47,14 @@ class TDownloadTry {
   // EInOutError when the commit fails (the local file then as it was).
   void Carry(TPartialFate fate);
 
-  int64_t Size() const { return file_.Size(); }
+  int64_t Size() const { return file_->Size(); }
   bool ContentMismatch() const { return content_mismatch_; }
   // The digests of the file written: its size and its SHA-1 or, with an
   // exact check, the SHA-256 it was checked by.
   TFileDigests Digests() const;
 
  private:
-  static std::optional<TPartialInfo> StoredInfo(const TFetchRequest& request, const std::wstring& info_path);
+  std::optional<TPartialInfo> StoredInfo() const;
   TReceiveStream& Checked() { return checked_ ? static_cast<TReceiveStream&>(*checked_) : digesting_; }
   bool ContentFits();
   // The reason when the body to come does not fit the disk; kept is what
@@ -62,11 +64,12 @@ class TDownloadTry {
   void ForgetDescription();
 
   const TFetchRequest& request_;
+  TDownloadFiles& files_;
   const std::wstring partial_path_;
   const std::wstring info_path_;
   std::optional<TPartialInfo> info_;  // what the partial file holds, as described
   bool info_on_disk_ = false;
-  TReplacingFile file_;
+  std::unique_ptr<TPartialFile> file_;
   TDigestingStream digesting_;
   std::optional<TContentCheckStream> checked_;
   std::optional<TBodyGateStream> gate_;
