@@ -1,6 +1,5 @@
 #include "app/main_form.h"
 
-#include "app/application_message_loop.h"
 #include "app/locale_settings.h"
 #include "app/update_trust_of_build.h"
 #include "core/path_parts.h"
@@ -20,7 +19,7 @@ constexpr TFormLayout kMainFormLayout{
 }  // namespace
 
 TMainForm::TMainForm()
-    : HttpCli1(ApplicationMessageLoop()), FFiles(*this, [this] { WakeWait(); }), FProxySource([this] { WakeWait(); }),
+    : HttpCli1(*this), FFiles(*this, [this] { WakeWait(); }), FProxySource([this] { WakeWait(); }),
       FProxy(FProxySource, FClock, *this) {
   HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
   HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/application_wait.h"
 #include "app/download_leftovers.h"
 #include "app/http_transfer.h"
 #include "app/shell_starter.h"
@@ -118,6 +119,7 @@ class TMainForm : public TForm, private TUpdateView, private TTransferView, priv
   // Begins reading the system's proxy settings for the next run.
   void BeginProxyRefresh();
 
+  TApplicationWait FApplicationWait;
   std::wstring FWorkDir;
   std::wstring FShortDateFormat;
   TLocaleTimeFormat FTimeFormat;

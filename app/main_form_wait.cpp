@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include "app/main_form.h"
-#include "win32/ui/application.h"
 
 namespace gs {
 namespace {
@@ -14,14 +13,11 @@ namespace {
 // Posted by a worker that has finished a file or a look-up; the window only
 // wakes on it.
 constexpr UINT kWorkDoneMessage = WM_APP + 1;
-// done() is asked again at least this often.
-constexpr DWORD kLongestSleepMs = 100;
-
 }  // namespace
 
 void TMainForm::WakeWait() { PostMessageW(Handle(), kWorkDoneMessage, 0, 0); }
 
-bool TMainForm::ToldToEnd() const { return Application().Terminated(); }
+bool TMainForm::ToldToEnd() const { return FApplicationWait.ToldToEnd(); }
 
 bool TMainForm::WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) {
   if (done()) return true;
@@ -36,12 +32,7 @@ bool TMainForm::WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_tol
       if (enable) button.SetEnabled(true);
     }
   } wait_end{GetButton, was_enabled};
-  while (!done()) {
-    if (on_told_to_end == TOnToldToEnd::GiveUp && ToldToEnd()) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kLongestSleepMs, QS_ALLINPUT);
-    Application().ProcessMessages();
-  }
-  return true;
+  return FApplicationWait.WaitUntil(done, on_told_to_end);
 }
 
 }  // namespace gs
