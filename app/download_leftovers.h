@@ -1,16 +1,30 @@
-// What downloads leave in the work folder, cleared at the end of a run:
-// partial files that no line names any more or that lie there for longer
-// than a week, descriptions without their partial file, and the temporary
-// files of bodies and records that a program ended while writing. Windows
-// only.
+// The work folder as the sweep of what downloads leave sees it
+// (run/download_leftovers.h): its "~gs" files listed, read and removed.
+// Windows only.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "run/download_leftovers.h"
 
 namespace gs {
 
-// work_dir ends in a backslash; named_urls are the download lines' URLs.
-void RemoveDownloadLeftovers(const std::wstring& work_dir, const std::vector<std::string>& named_urls);
+class TWorkFolderLeftovers : public TLeftoverFolder {
+ public:
+  // work_dir ends in a backslash.
+  explicit TWorkFolderLeftovers(std::wstring work_dir) : work_dir_(std::move(work_dir)) {}
+
+  std::vector<TFolderEntry> DownloadFiles() override;
+  std::optional<std::string> Read(const std::wstring& name, uint64_t max_size) override;
+  void Remove(const std::wstring& name) override;
+  int64_t Now() override;
+
+ private:
+  std::wstring work_dir_;
+};
 
 }  // namespace gs

@@ -1,6 +1,5 @@
 #include "app/main_form.h"
 
-#include "app/application_message_loop.h"
 #include "app/locale_settings.h"
 #include "app/update_trust_of_build.h"
 #include "app/window_caption_setting.h"
@@ -21,14 +20,17 @@ constexpr TFormLayout kMainFormLayout{
 }  // namespace
 
 TMainForm::TMainForm()
-    : HttpCli1(ApplicationMessageLoop()), FFiles(*this, [this] { WakeWait(); }), FProxy([this] { WakeWait(); }) {
+    : HttpCli1(*this), FFiles(*this, [this] { WakeWait(); }), FProxySource([this] { WakeWait(); }),
+      FProxy(FProxySource, FClock, *this) {
   HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
   HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };
   HttpCli1.ProxyFor = [this](const TUrlParts& url) { return FProxy.ProxyFor(url); };
   CreateHandle(kMainFormLayout);
   CreateControls();
   FormCreate();
-  const TRunServices services{*this, *this, FFiles, FStarter, FWorkDir};
+  FLeftovers.emplace(FWorkDir);
+  FFetcher.emplace(TFetcherParts{FTransfer, FDownloads, *FLeftovers, *this, FClock, *this});
+  const TRunServices services{*this, *FFetcher, FFiles, FStarter, FWorkDir};
   std::unique_ptr<TUpdateTrust> trust = UpdateTrustOfBuild(services);
   FFiles.Prepare(FWorkDir, trust->DigestKinds());
   FUpdateRun.emplace(services, std::move(trust), RunSettingsOfBuild());
@@ -63,7 +65,6 @@ void TMainForm::FormCreate() {
 
 void TMainForm::BeginProxyRefresh() {
   FProxy.BeginRefresh(SplitUrl(UpdateInformationUrl(RunSettingsOfBuild().update_base_url)));
-  FProxyRead = false;
 }
 
 void TMainForm::AddStatus(const std::wstring& text) {

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "app/download_try.h"
+#include "app/application_wait.h"
+#include "app/download_leftovers.h"
+#include "app/http_transfer.h"
 #include "app/shell_starter.h"
+#include "app/work_folder_downloads.h"
 #include "app/work_folder_files.h"
 #include "core/date_time_text.h"
 #include "digest/sec_hash.h"
 #include "digest/work_wait.h"
-#include "run/file_fetcher.h"
+#include "run/download_fetcher.h"
+#include "run/proxy_policy.h"
+#include "run/run_clock.h"
 #include "run/update_run.h"
 #include "run/update_view.h"
 #include "update_info/content_check_stream.h"
@@ -25,9 +30,10 @@
 
 namespace gs {
 
-// The window is the update run's view and fetcher, and waits for the threads
-// that read files; the run decides.
-class TMainForm : public TForm, private TUpdateView, private TFileFetcher, private TWorkWait {
+// The window is the update run's view, shows its transfers, and holds the
+// run's one wait, which serves the threads that read files, the proxy's
+// look-ups and the transfers; the run and its fetcher decide.
+class TMainForm : public TForm, private TUpdateView, private TTransferView, private TWorkWait {
  public:
   // Control IDs. The start button answers Enter and the abort button Escape,
   // which the dialog keys send as IDOK and IDCANCEL.
@@ -97,43 +103,39 @@ class TMainForm : public TForm, private TUpdateView, private TFileFetcher, priva
   void ShowMessage(const std::wstring& text) override;
   void ClearStatus() override;
   void ShowScript(const std::vector<std::wstring>& lines) override;
-  // The update run's fetcher: one transfer through HttpCli1, with the buttons
-  // and the status label following it.
-  TFetchResult Fetch(const TFetchRequest& request) override;
-  // A second, live, with the abort button on.
-  bool PauseBeforeRetry() override;
-  void RemoveLeftovers(const std::vector<std::string>& named_urls) override;
-  // The wait for the threads that read files: the window repaints and
-  // answers, the start button is off; once the window is closed the wait
-  // may be given up.
+  // The fetcher's transfers and pauses: the buttons and the status label.
+  void TransferBegins(const std::wstring& text) override;
+  void TransferEnds() override;
+  void PauseBegins() override;
+  void PauseEnds() override;
+  void ShowLabel(const std::wstring& text) override;
+  // The run's one wait, for digests, proxy look-ups and transfers: the
+  // window repaints and answers, the start button is off; once the window is
+  // closed the wait may be given up.
   bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override;
   bool ToldToEnd() const override;
   // Wakes WaitUntil; called on a worker thread.
   void WakeWait();
-  // Runs the try's transfer and carries out its end. The status label says
-  // how it ended.
-  TFetchResult Receive(TDownloadTry& attempt);
-  // Shows a transfer's failure in the status label; the result that ends
-  // the transfer so, with the same text for the status log.
-  TFetchResult ShowFailure(TFetchEnd end, const std::wstring& text);
   // Begins reading the system's proxy settings for the next run.
   void BeginProxyRefresh();
-  // Takes the system's proxy settings at a run's first transfer and works
-  // out the proxy of url's server, the window live meanwhile.
-  void PrepareProxy(const std::string& url);
 
+  TApplicationWait FApplicationWait;
   std::wstring FWorkDir;
   std::wstring FShortDateFormat;
   TLocaleTimeFormat FTimeFormat;
   TWorkFolderFiles FFiles;
   TShellStarter FStarter;
+  // The proxy Windows is set to use, read once per run; the window's wait
+  // serves its look-ups.
+  TSystemProxySource FProxySource;
+  TSteadyRunClock FClock;
+  TProxyPolicy FProxy;
+  THttpTransfer FTransfer{HttpCli1, FProxy};
+  TWorkFolderDownloads FDownloads;
   // Made once the work folder is known.
+  std::optional<TWorkFolderLeftovers> FLeftovers;
+  std::optional<TDownloadFetcher> FFetcher;
   std::optional<TUpdateRun> FUpdateRun;
-  // The abort button was pressed during the pause before a retry.
-  bool FRetryAborted = false;
-  // The proxy Windows is set to use, read once per run.
-  TSystemProxy FProxy;
-  bool FProxyRead = false;
 };
 
 }  // namespace gs

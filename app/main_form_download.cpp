@@ -1,35 +1,11 @@
-// File download of the main window: fetching a URL into the work folder,
-// with the buttons, the status label and the abort button following it.
+// File download of the main window: the buttons and the status label
+// follow the fetcher's transfers and pauses, and the abort button ends them.
 #include <windows.h>
 
-#include <optional>
-
-#include "app/download_leftovers.h"
-#include "app/download_try.h"
 #include "app/main_form.h"
-#include "core/exceptions.h"
-#include "core/system/shift_jis_text.h"
-#include "core/text.h"
-#include "httpcli/failure_texts.h"
-#include "win32/system/replacing_file.h"
-#include "win32/ui/application.h"
+#include "run/transfer_texts.h"
 
 namespace gs {
-namespace {
-
-// The pause before a broken transfer is continued within the run.
-constexpr ULONGLONG kRetryPauseMs = 1000;
-
-std::wstring FailureText(int status_code, const std::wstring& reason) {
-  return L"通信失敗 : " + DecimalText(status_code) + L" " + reason;
-}
-
-std::wstring StartText(const std::optional<TRangeRequest>& range) {
-  if (!range) return L"受信中";
-  return L"受信中 (続きから: " + DecimalText(range->from) + L" バイト受信済み)";
-}
-
-}  // namespace
 
 bool TMainForm::DownloadFile(const std::string& url, const TBodyCheck* check) {
   return FUpdateRun->DownloadFile(url, check);
@@ -39,107 +15,27 @@ void TMainForm::DownloadIfChanged(const std::string& url, const std::string& fin
   FUpdateRun->DownloadIfChanged(url, fingerprint);
 }
 
-TFetchResult TMainForm::Fetch(const TFetchRequest& request) {
-  HttpCli1.URL = request.url;
-  // A name that can't be written fails before anything has changed.
-  EnsureFileCanBeCreated(request.local);
-  PrepareProxy(request.url);
-  TDownloadTry attempt(request);
-  attempt.TakeKeptBytes();
-  HttpCli1.Range = attempt.Range();
-  HttpCli1.RcvdStream = &attempt.Stream();
-  std::optional<std::wstring> start_over_text;
-  HttpCli1.OnHeaderEnd = [&] {
-    if (!attempt.AnswerHeader(HttpCli1.Answer())) return;
-    start_over_text = FailureText(HttpCli1.StatusCode(), DecodeShiftJis(HttpCli1.ReasonPhrase()));
-    HttpCli1.Abort();
-  };
+void TMainForm::TransferBegins(const std::wstring& text) {
   GetButton.SetEnabled(false);
   AbortButton.SetEnabled(true);
-  InfoLabel.SetCaption(StartText(attempt.Range()));
-  // On every way out: buttons back, then the stream and the try's settings
-  // let go. The try itself goes last; unless committed or kept it takes its
-  // partial file along.
-  struct TTransferEnd {
-    TMainForm& form;
-    ~TTransferEnd() {
-      form.GetButton.SetEnabled(true);
-      form.AbortButton.SetEnabled(false);
-      form.HttpCli1.RcvdStream = nullptr;
-      form.HttpCli1.Range.reset();
-      form.HttpCli1.OnHeaderEnd = nullptr;
-    }
-  } transfer_end{*this};
-  const TFetchResult result = Receive(attempt);
-  if (start_over_text) return ShowFailure(result.end, *start_over_text);
-  return result;
-}
-
-TFetchResult TMainForm::Receive(TDownloadTry& attempt) {
-  std::optional<std::wstring> failure;
-  try {
-    HttpCli1.Get();
-  } catch (const EHttpException&) {
-    failure = DecodeShiftJis(HttpCli1.ReasonPhrase());
-  }
-  const int status = HttpCli1.StatusCode();
-  const bool aborted = Application().Terminated() ||
-                       (failure && status == kClientFailureStatus && HttpCli1.ReasonPhrase() == kAbortedText);
-  // Only a whole answer with a 2xx status replaces the local file.
-  if (!failure && !HttpCli1.AnswerComplete()) failure = HttpCli1.IncompleteReason();
-  if (!failure && (status < 200 || status > 299)) failure = DecodeShiftJis(HttpCli1.ReasonPhrase());
-  const TTryEnd end = attempt.Judge(!failure, aborted);
-  if (!failure && attempt.ContentMismatch()) failure = L"受信したファイルの内容が SUM 行と一致しません";
-  const int64_t size = attempt.Size();
-  try {
-    attempt.Carry(end.fate);
-  } catch (const EInOutError& error) {
-    // The last piece of the body did not fit, or the local file could not be
-    // replaced: a failed transfer like any other, the local file as it was.
-    return ShowFailure(TFetchEnd::kFailed, FailureText(status, error.Message()));
-  }
-  if (end.end != TFetchEnd::kWritten) return ShowFailure(end.end, FailureText(status, failure ? *failure : L""));
-  InfoLabel.SetCaption(L"受信 " + DecimalText(size) + L" バイト");
-  return {TFetchEnd::kWritten, attempt.Digests(), {}};
-}
-
-TFetchResult TMainForm::ShowFailure(TFetchEnd end, const std::wstring& text) {
   InfoLabel.SetCaption(text);
-  return {end, std::nullopt, text};
 }
 
-void TMainForm::PrepareProxy(const std::string& url) {
-  const TSystemProxy::TWait wait = [this](const std::function<bool()>& done) {
-    return WaitUntil(done, TOnToldToEnd::GiveUp);
-  };
-  if (!FProxyRead) FProxy.EndRefresh(wait);
-  FProxyRead = true;
-  FProxy.Prepare(SplitUrl(url), wait);
-}
-
-bool TMainForm::PauseBeforeRetry() {
-  FRetryAborted = false;
-  AbortButton.SetEnabled(true);
-  const ULONGLONG until = GetTickCount64() + kRetryPauseMs;
-  const bool waited =
-      WaitUntil([&] { return FRetryAborted || GetTickCount64() >= until; }, TOnToldToEnd::GiveUp);
+void TMainForm::TransferEnds() {
+  GetButton.SetEnabled(true);
   AbortButton.SetEnabled(false);
-  return waited && !FRetryAborted && !ToldToEnd();
 }
 
-void TMainForm::RemoveLeftovers(const std::vector<std::string>& named_urls) {
-  RemoveDownloadLeftovers(FWorkDir, named_urls);
-}
+void TMainForm::PauseBegins() { AbortButton.SetEnabled(true); }
+
+void TMainForm::PauseEnds() { AbortButton.SetEnabled(false); }
+
+void TMainForm::ShowLabel(const std::wstring& text) { InfoLabel.SetCaption(text); }
 
 void TMainForm::HttpCli1HeaderData() { InfoLabel.SetCaption(InfoLabel.Caption() + L"."); }
 
-void TMainForm::HttpCli1DocData(const char*, int) {
-  InfoLabel.SetCaption(DecimalText(HttpCli1.RcvdCount()) + L"バイト受信完了");
-}
+void TMainForm::HttpCli1DocData(const char*, int) { InfoLabel.SetCaption(ReceivedSoFarText(HttpCli1.RcvdCount())); }
 
-void TMainForm::AbortButtonClick() {
-  FRetryAborted = true;
-  HttpCli1.Abort();
-}
+void TMainForm::AbortButtonClick() { FFetcher->Abort(); }
 
 }  // namespace gs

@@ -1,25 +1,23 @@
-// The main window's wait for the threads that read files: while the update
-// run needs a digest that is not ready yet, the window goes on repainting
-// and answering, so that the player sees the run live and can end it with
-// the close box, as during a transfer.
+// The main window's one wait: while the update run needs a digest that is
+// not ready yet, a proxy look-up or a transfer, the window goes on
+// repainting and answering, so that the player sees the run live, can abort
+// a transfer and can end the run with the close box. The transfers' socket
+// events arrive as messages handled in it.
 #include <windows.h>
 
 #include "app/main_form.h"
-#include "win32/ui/application.h"
 
 namespace gs {
 namespace {
 
-// Posted by a worker that has finished a file; the window only wakes on it.
+// Posted by a worker that has finished a file or a look-up; the window only
+// wakes on it.
 constexpr UINT kWorkDoneMessage = WM_APP + 1;
-// done() is asked again at least this often.
-constexpr DWORD kLongestSleepMs = 100;
-
 }  // namespace
 
 void TMainForm::WakeWait() { PostMessageW(Handle(), kWorkDoneMessage, 0, 0); }
 
-bool TMainForm::ToldToEnd() const { return Application().Terminated(); }
+bool TMainForm::ToldToEnd() const { return FApplicationWait.ToldToEnd(); }
 
 bool TMainForm::WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) {
   if (done()) return true;
@@ -34,12 +32,7 @@ bool TMainForm::WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_tol
       if (enable) button.SetEnabled(true);
     }
   } wait_end{GetButton, was_enabled};
-  while (!done()) {
-    if (on_told_to_end == TOnToldToEnd::GiveUp && ToldToEnd()) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kLongestSleepMs, QS_ALLINPUT);
-    Application().ProcessMessages();
-  }
-  return true;
+  return FApplicationWait.WaitUntil(done, on_told_to_end);
 }
 
 }  // namespace gs

@@ -18,24 +18,50 @@ void THttpCliCore::StartGet() {
   relocation_count_ = 0;
   complete_ = false;
   incomplete_reason_.clear();
+  ended_by_ = TEndedBy::kAnswer;
   target_ = SplitUrl(URL);
   Request();
 }
 
-void THttpCliCore::FinishGet() {
+TTransferOutcome THttpCliCore::EndGet() {
   SetPhase(TTransferPhase::kReady);
   // A proxy's call for a login is a failure: the client has none to give.
   if (status_code_ == 407 && proxy_) reason_phrase_ = ProxyLoginText(proxy_->Text(), reason_phrase_);
-  if (status_code_ >= 400 && status_code_ != 401 && (status_code_ != 407 || proxy_)) {
-    throw EHttpException(reason_phrase_, status_code_);
+  outcome_ = OutcomeOfEnd();
+  return outcome_;
+}
+
+void THttpCliCore::RaiseForStatus() const {
+  if (FailureStatus()) throw EHttpException(reason_phrase_, status_code_);
+}
+
+void THttpCliCore::FinishGet() {
+  EndGet();
+  RaiseForStatus();
+}
+
+bool THttpCliCore::FailureStatus() const {
+  return status_code_ >= 400 && status_code_ != 401 && (status_code_ != 407 || proxy_);
+}
+
+TTransferOutcome THttpCliCore::OutcomeOfEnd() const {
+  switch (ended_by_) {
+    case TEndedBy::kAbort: return {TTransferEnd::kAborted, status_code_, reason_phrase_, {}};
+    case TEndedBy::kClientFailure: return {TTransferEnd::kClientFailure, status_code_, reason_phrase_, {}};
+    case TEndedBy::kAnswer: break;
   }
+  // An error answer is told by its status, whole or not: it is no file.
+  if (FailureStatus()) return {TTransferEnd::kHttpStatus, status_code_, reason_phrase_, {}};
+  if (!complete_) return {TTransferEnd::kCutShort, status_code_, reason_phrase_, incomplete_reason_};
+  const bool success = status_code_ >= 200 && status_code_ <= 299;
+  return {success ? TTransferEnd::kWholeBody : TTransferEnd::kHttpStatus, status_code_, reason_phrase_, {}};
 }
 
 void THttpCliCore::Abort() {
   switch (phase_) {
     case TTransferPhase::kOpening:
     case TTransferPhase::kReceiving:
-      Fail(kClientFailureStatus, kAbortedText);
+      Fail(kClientFailureStatus, kAbortedText, TEndedBy::kAbort);
       break;
     case TTransferPhase::kReady:
       DropConnection();
@@ -266,7 +292,8 @@ void THttpCliCore::Follow(const std::string& location, bool keep_alive) {
   Request();
 }
 
-void THttpCliCore::Fail(int status_code, std::string reason_phrase) {
+void THttpCliCore::Fail(int status_code, std::string reason_phrase, TEndedBy by) {
+  ended_by_ = by;
   status_code_ = status_code;
   reason_phrase_ = std::move(reason_phrase);
   complete_ = false;

@@ -14,6 +14,7 @@
 #include "httpcli/connection_link.h"
 #include "httpcli/http_settings.h"
 #include "httpcli/response_parser.h"
+#include "httpcli/transfer_outcome.h"
 #include "httpcli/url_parts.h"
 
 namespace gs {
@@ -60,6 +61,8 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   bool AnswerComplete() const { return complete_; }
   // Why the answer is not complete, for the user; empty when it is.
   const std::wstring& IncompleteReason() const { return incomplete_reason_; }
+  // How the last get operation ended; set when it has ended.
+  const TTransferOutcome& Outcome() const { return outcome_; }
 
   // During a transfer: ends it at once with 404 "Connection aborted on
   // request", cancelling the lookup and closing the connection. Outside one:
@@ -79,8 +82,12 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   // Starts the transfer of URL.
   void StartGet();
   bool TransferEnded() const { return phase_ == TTransferPhase::kEnded; }
-  // Ends the get operation of an ended transfer: raises EHttpException for a
-  // status code of 400 or more other than 401 and 407.
+  // Ends the get operation of an ended transfer and tells how it ended.
+  TTransferOutcome EndGet();
+  // Raises EHttpException when the last get operation ended with a status
+  // code of 400 or more other than 401 and 407 (from a proxy, 407 too).
+  void RaiseForStatus() const;
+  // EndGet, then RaiseForStatus.
   void FinishGet();
 
   // What the connection reports.
@@ -106,7 +113,12 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   void AnswerEnded(bool end_found, bool bytes_after_it, std::wstring incomplete_reason);
   bool AnswerKeepsAlive() const;
   void Follow(const std::string& location, bool keep_alive);
-  void Fail(int status_code, std::string reason_phrase);
+  // Who ended the transfer: its answer (whole or not), the client's own
+  // failure, or an abort on request.
+  enum class TEndedBy { kAnswer, kClientFailure, kAbort };
+  bool FailureStatus() const;
+  TTransferOutcome OutcomeOfEnd() const;
+  void Fail(int status_code, std::string reason_phrase, TEndedBy by = TEndedBy::kClientFailure);
   // Fail for a failure on the way to the server: through a proxy, the
   // reason names the proxy.
   void FailOnTheWay(std::string reason_phrase);
@@ -137,6 +149,8 @@ class THttpCliCore : public THttpCliSettings, protected TConnectionEvents {
   std::string last_header_line_;
   bool complete_ = false;
   std::wstring incomplete_reason_;
+  TEndedBy ended_by_ = TEndedBy::kAnswer;
+  TTransferOutcome outcome_;
 };
 
 }  // namespace gs

@@ -1,5 +1,7 @@
 #include "run/download_try.h"
 
+#include "run/transfer_texts.h"
+
 namespace gs {
 namespace {
 
@@ -36,6 +38,11 @@ TTryEnd EndOfTry(const TTryFacts& facts) {
   if (!facts.whole_answer) return Broken(facts);
   if (!facts.content_fits) return Refused(continued);
   return {TFetchEnd::kWritten, TPartialFate::kCommit};
+}
+
+std::wstring TryFailureText(const TTransferOutcome& outcome, bool content_mismatch) {
+  if (outcome.end != TTransferEnd::kWholeBody) return OutcomeFailureText(outcome);
+  return TransferFailureText(outcome.status_code, content_mismatch ? kContentMismatchText : L"");
 }
 
 }  // namespace gs

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "httpcli/byte_ranges.h"
+#include "httpcli/transfer_outcome.h"
 #include "run/file_fetcher.h"
 
 namespace gs {
@@ -47,5 +49,10 @@ struct TTryEnd {
 };
 
 TTryEnd EndOfTry(const TTryFacts& facts);
+
+// What the status label shows of a try that wrote no file: the transfer's
+// failure or, for a whole body that is not the file its line names, the
+// mismatch.
+std::wstring TryFailureText(const TTransferOutcome& outcome, bool content_mismatch);
 
 }  // namespace gs

@@ -1,6 +1,7 @@
 // One transfer of a URL into a file of the work folder, as the update run
-// asks for it. The window program implements it with its HTTP client, while
-// the status label and the abort button follow the transfer.
+// asks for it. TDownloadFetcher (run/download_fetcher.h) implements it over
+// the window program's HTTP client, while the status label and the abort
+// button follow the transfer.
 #pragma once
 
 #include <functional>

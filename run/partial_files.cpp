@@ -4,7 +4,6 @@
 
 #include "core/exceptions.h"
 #include "core/system/file_stamp.h"
-#include "core/system/whole_file.h"
 #include "core/text.h"
 #include "digest/digest_text.h"
 #include "digest/sec_hash.h"
@@ -17,8 +16,6 @@ constexpr std::wstring_view kPartialPrefix = L"~gs_";
 constexpr std::wstring_view kPartialSuffix = L".partial";
 constexpr std::wstring_view kInfoSuffix = L".info";
 constexpr size_t kUrlDigits = 16;
-// Far more than any description: a larger file is none.
-constexpr uint64_t kMaxDescriptionBytes = 64 * 1024;
 
 bool EndsWith(std::wstring_view text, std::wstring_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -60,6 +57,10 @@ std::wstring PartialFileName(const std::string& url) {
 
 std::wstring PartialInfoName(const std::wstring& partial_name) { return partial_name + std::wstring(kInfoSuffix); }
 
+std::wstring PartialOfInfoName(const std::wstring& info_name) {
+  return info_name.substr(0, info_name.size() - kInfoSuffix.size());
+}
+
 std::string PartialInfoText(const TPartialInfo& info) {
   const std::string total = info.facts.total ? std::to_string(*info.facts.total) : "-";
   return std::string(kFormatLine) + "\r\nurl " + info.url + "\r\ntotal " + total + "\r\nvalidator " +
@@ -81,15 +82,6 @@ std::optional<TPartialInfo> ParsePartialInfo(std::string_view text) {
   if (*validator != "-") info.facts.validator = std::string(*validator);
   if (!info.facts.total && !info.facts.validator) return std::nullopt;
   return info;
-}
-
-std::optional<TPartialInfo> ReadPartialInfo(const std::filesystem::path& path) {
-  try {
-    const std::optional<std::string> text = ReadWholeFileUpTo(path, kMaxDescriptionBytes);
-    return text ? ParsePartialInfo(*text) : std::nullopt;
-  } catch (const Exception&) {
-    return std::nullopt;  // none, or unreadable: nothing to continue by
-  }
 }
 
 TLeftoverKind LeftoverKindOf(std::wstring_view name) {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +27,10 @@ namespace gs {
 std::wstring PartialFileName(const std::string& url);
 // The partial file's name with ".info" after it.
 std::wstring PartialInfoName(const std::wstring& partial_name);
+// The partial file's name of a description's name.
+std::wstring PartialOfInfoName(const std::wstring& info_name);
+// Far more than any description: a larger file is none.
+inline constexpr uint64_t kMaxPartialInfoBytes = 64 * 1024;
 
 struct TPartialInfo {
   std::string url;
@@ -39,9 +42,6 @@ struct TPartialInfo {
 std::string PartialInfoText(const TPartialInfo& info);
 // nullopt for a text that is not exactly such a description.
 std::optional<TPartialInfo> ParsePartialInfo(std::string_view text);
-// The description in the file at path; nullopt when there is none, it
-// cannot be read or it is no description.
-std::optional<TPartialInfo> ReadPartialInfo(const std::filesystem::path& path);
 
 // The files of the work folder that downloads leave behind.
 enum class TLeftoverKind {

@@ -943,3 +943,82 @@ TEST(HttpCliCore, AKeptConnectionServesOnlyTheSameRoute) {
 
 }  // namespace
 }  // namespace gs
+
+namespace gs {
+namespace {
+
+std::string EndName(TTransferEnd end) {
+  switch (end) {
+    case TTransferEnd::kWholeBody: return "whole body";
+    case TTransferEnd::kCutShort: return "cut short";
+    case TTransferEnd::kHttpStatus: return "http status";
+    case TTransferEnd::kClientFailure: return "client failure";
+    case TTransferEnd::kAborted: return "aborted";
+  }
+  return "?";
+}
+
+struct OutcomeCase {
+  const char* name;
+  std::string url;
+  std::string answer;  // closed after it
+  bool abort_at_body = false;
+  TTransferEnd end;
+  int status;
+  std::string reason_phrase;
+  std::wstring cut_reason;
+};
+
+// How a transfer ends is the client's one result, whatever the get operation
+// raises: the caller never reads it back from a status code and a phrase.
+TEST(HttpCliCore, TellsHowEachTransferEnded) {
+  const std::string body = std::string(600, 'b');
+  const OutcomeCase cases[] = {
+      {"whole 200", "http://h/a", Answer("200 OK", "", "abc"), false, TTransferEnd::kWholeBody, 200, "OK", L""},
+      {"whole 206", "http://h/a", Answer("206 Partial Content", "", "abc"), false, TTransferEnd::kWholeBody, 206,
+       "Partial Content", L""},
+      {"body until the close", "http://h/a", "HTTP/1.0 200 OK\r\n\r\nall", false, TTransferEnd::kWholeBody, 200, "OK",
+       L""},
+      {"404 with its page", "http://h/a", Answer("404 Not Found", "", "<html>"), false, TTransferEnd::kHttpStatus, 404,
+       "Not Found", L""},
+      {"404 cut short", "http://h/a", "HTTP/1.1 404 Not Found\r\nContent-Length: 10\r\n\r\nab", false,
+       TTransferEnd::kHttpStatus, 404, "Not Found", L""},
+      {"401 is no failure, nor the file", "http://h/a", Answer("401 Unauthorized", "", "x"), false,
+       TTransferEnd::kHttpStatus, 401, "Unauthorized", L""},
+      {"3xx without a Location", "http://h/a", Answer("304 Not Modified", "", ""), false, TTransferEnd::kHttpStatus,
+       304, "Not Modified", L""},
+      {"200 cut short", "http://h/a", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", false,
+       TTransferEnd::kCutShort, 200, "OK", L"connection closed after 3 of 10 body bytes"},
+      {"closed before the status line", "http://h/a", "", false, TTransferEnd::kCutShort, 0, "",
+       L"connection closed before the status line"},
+      {"host not found", "http://unknown.invalid/a", "", false, TTransferEnd::kClientFailure, 404,
+       "can't resolve hostname to IP address", L""},
+      {"connection refused", "http://refused/a", "", false, TTransferEnd::kClientFailure, 404,
+       "Connection refused (Error #10061)", L""},
+      {"other scheme", "ftp://h/a", "", false, TTransferEnd::kClientFailure, 501, "Protocol \"ftp\" not implemented",
+       L""},
+      {"unreadable answer", "http://h/a", "HTTP/1.1 200 OK\r\nContent-Length: 0x10\r\n\r\n", false,
+       TTransferEnd::kClientFailure, 404, "Content-Length is not a plain decimal number", L""},
+      {"aborted during the body", "http://h/a", Answer("200 OK", "", body), true, TTransferEnd::kAborted, 404,
+       "Connection aborted on request", L""},
+  };
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    cli.network.piece_size = 100;
+    cli.URL = c.url;
+    cli.network.answers.push_back({c.answer, true});
+    if (c.abort_at_body) cli.OnDocData = [&](const char*, int) { cli.Abort(); };
+    cli.Get();
+    const TTransferOutcome& outcome = cli.Outcome();
+    EXPECT_EQ(EndName(outcome.end), EndName(c.end));
+    EXPECT_EQ(outcome.status_code, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(outcome.reason_phrase, c.reason_phrase);
+    }
+    EXPECT_EQ(WideToUtf8(outcome.cut_reason), WideToUtf8(c.cut_reason));
+  }
+}
+
+}  // namespace
+}  // namespace gs

@@ -134,5 +134,32 @@ TEST(EndOfTry, CommitsOnlyACheckedWholeAndKeepsOnlyWhatCanBeContinued) {
   for (const Case& c : cases) EXPECT_EQ(EndOfTry(c.facts), c.end) << c.what;
 }
 
+// The label of a try that wrote nothing is made from the transfer's outcome.
+TEST(TryFailureText, TellsTheStatusAndWhyFromTheOutcome) {
+  struct Case {
+    const char* what;
+    TTransferOutcome outcome;
+    bool content_mismatch;
+    std::wstring text;
+  } cases[] = {
+      {"error answer", {TTransferEnd::kHttpStatus, 404, "Not Found", {}}, false, L"通信失敗 : 404 Not Found"},
+      {"reason phrase in Shift-JIS", {TTransferEnd::kHttpStatus, 503, "\x8e\x9e", {}}, false, L"通信失敗 : 503 時"},
+      {"client failure", {TTransferEnd::kClientFailure, 404, "Connection refused (Error #10061)", {}}, false,
+       L"通信失敗 : 404 Connection refused (Error #10061)"},
+      {"aborted", {TTransferEnd::kAborted, 404, "Connection aborted on request", {}}, false,
+       L"通信失敗 : 404 Connection aborted on request"},
+      {"cut short: why, not the phrase", {TTransferEnd::kCutShort, 200, "OK", L"connection closed after 3 of 10 body bytes"},
+       false, L"通信失敗 : 200 connection closed after 3 of 10 body bytes"},
+      {"no status line", {TTransferEnd::kCutShort, 0, "", L"connection closed before the status line"}, false,
+       L"通信失敗 : 0 connection closed before the status line"},
+      {"whole, not the line's file", {TTransferEnd::kWholeBody, 200, "OK", {}}, true,
+       L"通信失敗 : 200 受信したファイルの内容が SUM 行と一致しません"},
+      {"whole, refused otherwise", {TTransferEnd::kWholeBody, 206, "Partial Content", {}}, false, L"通信失敗 : 206 "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WideToUtf8(TryFailureText(c.outcome, c.content_mismatch)), WideToUtf8(c.text)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace gs

@@ -250,6 +250,8 @@ def test_start_commands_whose_fingerprint_differs_start_nothing(start_program, s
         "further TAB and text": right + "\tmore",
         "nine digits": right[:9],
     }
+    if right.lower() == right:
+        del fields["lower case"]  # a fingerprint of digits alone has no lower case
     server.upinfo("".join(f"OPN\tgame.exe\t{field}\r\n" for field in fields.values()) + "MSG\tgoes on\r\n")
     program = start_program(game)
     assert program.update() == [box("goes on")]

@@ -17,8 +17,9 @@
 #include <functional>
 #include <string>
 
-#include "app/application_message_loop.h"
+#include "app/application_wait.h"
 #include "core/text.h"
+#include "run/proxy_policy.h"
 #include "win32/sockets/http_cli.h"
 #include "win32/sockets/system_proxy.h"
 #include "win32/system/replacing_file.h"
@@ -53,28 +54,23 @@ void CALLBACK AbortTimer(HWND, UINT, UINT_PTR id, DWORD) {
   if (g_client) g_client->Abort();
 }
 
-// Waits for done() with the thread's messages handed on, as the updater's
-// window waits.
-bool PumpUntil(const std::function<bool()>& done) {
-  while (!done()) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    gs::Application().ProcessMessages();
-  }
-  return true;
-}
 
 // One download; returns the program's exit status.
 int Download(const std::string& url, const std::wstring& file_name, int abort_seconds, bool system_proxy) {
   gs::TReplacingFile stream(file_name);
-  gs::THttpCli client{gs::ApplicationMessageLoop()};
+  // Waits with the thread's messages handed on, as the updater's window
+  // waits.
+  gs::TApplicationWait wait;
+  gs::THttpCli client{wait};
   g_client = &client;
   client.URL = url;
   client.RcvdStream = &stream;
-  gs::TSystemProxy proxy(nullptr);
+  gs::TSystemProxySource source(nullptr);
+  gs::TSteadyRunClock clock;
+  gs::TProxyPolicy proxy(source, clock, wait);
   if (system_proxy) {
     proxy.BeginRefresh(gs::SplitUrl(url));
-    proxy.EndRefresh(PumpUntil);
-    proxy.Prepare(gs::SplitUrl(url), PumpUntil);
+    proxy.Prepare(gs::SplitUrl(url));
     client.ProxyFor = [&](const gs::TUrlParts& u) { return proxy.ProxyFor(u); };
   }
   double first_byte = -1;

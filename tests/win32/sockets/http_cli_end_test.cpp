@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "app/application_message_loop.h"
+#include "app/application_wait.h"
 #include "core/memory_receive_stream.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_application.h"
@@ -35,7 +35,8 @@ TEST(HttpCliEnd, TheApplicationToldToEndAbortsThisAndEveryLaterTransfer) {
   test::TScriptedServer server({{ReadRequest(), Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst"), Hold()},
                                 {ReadRequest(), test::Delay(500), Send(Answer("200 OK", "second"))},
                                 {ReadRequest(), test::Delay(500), Send(Answer("200 OK", "third"))}});
-  THttpCli cli{ApplicationMessageLoop()};
+  TApplicationWait wait;
+  THttpCli cli{wait};
   TMemoryReceiveStream stream;
   cli.RcvdStream = &stream;
   // The main window being closed while the body arrives.

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "app/application_message_loop.h"
+#include "app/application_wait.h"
 #include "core/memory_receive_stream.h"
 #include "core/text.h"
 #include "tests/support/scripted_server.h"
@@ -43,7 +43,8 @@ class HttpCliTest : public ::testing::Test {
     }
   }
 
-  THttpCli cli{ApplicationMessageLoop()};
+  TApplicationWait wait;
+  THttpCli cli{wait};
   TMemoryReceiveStream stream;
 };
 

@@ -1,20 +1,22 @@
 // One try of a download into its URL's partial file beside the local file:
 // what it continues, the checks its bytes pass on the way, what each answer
-// is for the file, and what becomes of the partial file at its end (the
-// decisions are run/download_try.h's). Windows only.
+// is for the file, whether its body fits the disk, and what becomes of the
+// partial file at its end (how a try ends is run/download_try.h's). The
+// files are reached through TDownloadFiles.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "digest/digesting_stream.h"
 #include "httpcli/body_gate_stream.h"
 #include "httpcli/byte_ranges.h"
+#include "run/download_files.h"
 #include "run/download_try.h"
 #include "run/file_fetcher.h"
 #include "run/partial_files.h"
 #include "update_info/content_check_stream.h"
-#include "win32/system/replacing_file.h"
 
 namespace gs {
 
@@ -23,7 +25,7 @@ class TDownloadTry {
   // Opens the partial file, continuing it when the request lets it and its
   // description belongs to the URL. EFCreateError(local) when it cannot be
   // opened.
-  explicit TDownloadTry(const TFetchRequest& request);
+  TDownloadTry(const TFetchRequest& request, TDownloadFiles& files);
   TDownloadTry(const TDownloadTry&) = delete;
   TDownloadTry& operator=(const TDownloadTry&) = delete;
 
@@ -33,35 +35,41 @@ class TDownloadTry {
   const std::optional<TRangeRequest>& Range() const { return range_; }
   // Hands the kept bytes through the checks, before the transfer.
   void TakeKeptBytes();
-  // At the end of each answer's header. True when the transfer is to be
-  // aborted: its partial file cannot be continued.
-  bool AnswerHeader(const TResponseParser& answer);
+  // At the end of each answer's header. The reason to show after the status
+  // when the transfer is to be aborted: its partial file cannot be
+  // continued, or its body does not fit the free space of the disk.
+  std::optional<std::wstring> AnswerHeader(const TResponseParser& answer);
 
-  // What the try's end is, from what the transfer told.
-  TTryEnd Judge(bool whole_answer, bool aborted);
+  // What the try's end is, from how the transfer ended; told_to_end: the
+  // program was told to end meanwhile, which ends a transfer as aborted.
+  TTryEnd Judge(const TTransferOutcome& outcome, bool told_to_end);
   // Carries out the end: commits, keeps or removes the partial file.
   // EInOutError when the commit fails (the local file then as it was).
   void Carry(TPartialFate fate);
 
-  int64_t Size() const { return file_.Size(); }
+  int64_t Size() const { return file_->Size(); }
   bool ContentMismatch() const { return content_mismatch_; }
   // The digests of the file written: its size and its SHA-1 or, with an
   // exact check, the SHA-256 it was checked by.
   TFileDigests Digests() const;
 
  private:
-  static std::optional<TPartialInfo> StoredInfo(const TFetchRequest& request, const std::wstring& info_path);
+  std::optional<TPartialInfo> StoredInfo() const;
   TReceiveStream& Checked() { return checked_ ? static_cast<TReceiveStream&>(*checked_) : digesting_; }
   bool ContentFits();
+  // The reason when the body to come does not fit the disk; kept is what
+  // the file holds before it.
+  std::optional<std::wstring> NoRoomFor(const TResponseParser& answer, int64_t kept) const;
   void DescribeNow();
   void ForgetDescription();
 
   const TFetchRequest& request_;
+  TDownloadFiles& files_;
   const std::wstring partial_path_;
   const std::wstring info_path_;
   std::optional<TPartialInfo> info_;  // what the partial file holds, as described
   bool info_on_disk_ = false;
-  TReplacingFile file_;
+  std::unique_ptr<TPartialFile> file_;
   TDigestingStream digesting_;
   std::optional<TContentCheckStream> checked_;
   std::optional<TBodyGateStream> gate_;

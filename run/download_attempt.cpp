@@ -1,10 +1,9 @@
-#include "app/download_try.h"
-
-#include <windows.h>
+#include "run/download_attempt.h"
 
 #include "core/exceptions.h"
 #include "core/path_parts.h"
-#include "win32/system/atomic_file.h"
+#include "core/system/shift_jis_text.h"
+#include "run/disk_space.h"
 
 namespace gs {
 namespace {
@@ -17,39 +16,41 @@ constexpr int64_t kDescribedAtHeaderBeyond = int64_t{1} << 20;
 
 }  // namespace
 
-TDownloadTry::TDownloadTry(const TFetchRequest& request)
+TDownloadTry::TDownloadTry(const TFetchRequest& request, TDownloadFiles& files)
     : request_(request),
+      files_(files),
       partial_path_(FolderOfPath(request.local) + PartialFileName(request.url)),
       info_path_(PartialInfoName(partial_path_)),
-      info_(StoredInfo(request, info_path_)),
+      info_(StoredInfo()),
       info_on_disk_(info_.has_value()),
-      file_(request.local, partial_path_, info_.has_value()),
-      digesting_(file_, !(request.check && request.check->expected)) {
+      file_(files.Open(request.local, partial_path_, info_.has_value())),
+      digesting_(*file_, !(request.check && request.check->expected)) {
   if (request.check) checked_.emplace(digesting_, *request.check);
   if (request.keeps_parts) gate_.emplace(Checked());
-  const int64_t kept = file_.KeptSize();
+  const int64_t kept = file_->KeptSize();
   // More than the whole, or the whole itself, is no part to continue.
   if (info_ && (kept == 0 || (info_->facts.total && kept >= *info_->facts.total))) {
-    file_.Truncate(0);
+    file_->Truncate(0);
     ForgetDescription();
     info_.reset();
   }
-  if (info_) range_ = TRangeRequest{file_.Size(), info_->facts.validator};
+  if (info_) range_ = TRangeRequest{file_->Size(), info_->facts.validator};
 }
 
-std::optional<TPartialInfo> TDownloadTry::StoredInfo(const TFetchRequest& request, const std::wstring& info_path) {
-  if (!request.keeps_parts) return std::nullopt;
-  std::optional<TPartialInfo> info = ReadPartialInfo(info_path);
-  if (info && info->url == request.url && request.continues) return info;
+std::optional<TPartialInfo> TDownloadTry::StoredInfo() const {
+  if (!request_.keeps_parts) return std::nullopt;
+  const std::optional<std::string> text = files_.Read(info_path_, kMaxPartialInfoBytes);
+  std::optional<TPartialInfo> info = text ? ParsePartialInfo(*text) : std::nullopt;
+  if (info && info->url == request_.url && request_.continues) return info;
   // None, damaged, another URL's (their names met), or not to be continued.
-  DeleteFileW(info_path.c_str());
+  files_.Remove(info_path_);
   return std::nullopt;
 }
 
 void TDownloadTry::TakeKeptBytes() {
   if (!range_) return;
   try {
-    file_.ReadKept([&](const char* data, size_t size) { Stream().TakeKept(data, size); });
+    file_->ReadKept([&](const char* data, size_t size) { Stream().TakeKept(data, size); });
   } catch (const EInOutError&) {
     // Kept bytes that cannot be read are no part to continue.
     Stream().Truncate(0);
@@ -58,19 +59,36 @@ void TDownloadTry::TakeKeptBytes() {
   }
 }
 
-bool TDownloadTry::AnswerHeader(const TResponseParser& answer) {
+std::optional<std::wstring> TDownloadTry::AnswerHeader(const TResponseParser& answer) {
   if (!request_.keeps_parts) {
     const int status = answer.StatusCode();
     body_ = status >= 200 && status <= 299 ? TAnswerBody::kWhole : TAnswerBody::kNotTheFile;
-    return false;
+    if (body_ == TAnswerBody::kWhole) return NoRoomFor(answer, 0);
+    return std::nullopt;
   }
   body_ = JudgeAnswer(answer, range_, info_ ? info_->facts : TResumeFacts{});
-  gate_->Open(body_ == TAnswerBody::kRest || body_ == TAnswerBody::kWhole);
   switch (body_) {
-    case TAnswerBody::kStartOver: return true;
-    case TAnswerBody::kNotTheFile: return false;
-    case TAnswerBody::kRest: break;
+    case TAnswerBody::kStartOver:
+      gate_->Open(false);
+      return DecodeShiftJis(answer.ReasonPhrase());
+    case TAnswerBody::kNotTheFile:
+      gate_->Open(false);
+      return std::nullopt;
+    case TAnswerBody::kRest:
+      if (std::optional<std::wstring> no_room = NoRoomFor(answer, file_->Size())) {
+        gate_->Open(false);
+        return no_room;
+      }
+      gate_->Open(true);
+      break;
     case TAnswerBody::kWhole: {
+      // The kept bytes stay while the new body may not fit: they are let go
+      // only for a body that will take their place.
+      if (std::optional<std::wstring> no_room = NoRoomFor(answer, 0)) {
+        gate_->Open(false);
+        return no_room;
+      }
+      gate_->Open(true);
       if (Stream().Size() > 0) Stream().Truncate(0);
       const std::optional<TResumeFacts> facts = ResumeFactsOf(answer);
       info_.reset();
@@ -80,22 +98,30 @@ bool TDownloadTry::AnswerHeader(const TResponseParser& answer) {
       break;
     }
   }
-  body_start_ = file_.Size();
-  return false;
+  body_start_ = file_->Size();
+  return std::nullopt;
 }
 
-TTryEnd TDownloadTry::Judge(bool whole_answer, bool aborted) {
+std::optional<std::wstring> TDownloadTry::NoRoomFor(const TResponseParser& answer, int64_t kept) const {
+  const std::optional<int64_t> coming = BytesToCome(answer, request_.check, kept);
+  if (!coming) return std::nullopt;
+  const std::optional<uint64_t> free = files_.FreeSpace(FolderOfPath(request_.local));
+  return free ? NoRoomReason(*coming, *free) : std::nullopt;
+}
+
+TTryEnd TDownloadTry::Judge(const TTransferOutcome& outcome, bool told_to_end) {
+  const bool whole_answer = outcome.end == TTransferEnd::kWholeBody;
   TTryFacts facts;
   facts.body = body_;
   facts.whole_answer = whole_answer;
   facts.overflowed = checked_ && checked_->Overflowed();
-  facts.write_failed = file_.WriteFailed();
-  facts.aborted = aborted;
+  facts.write_failed = file_->WriteFailed();
+  facts.aborted = outcome.end == TTransferEnd::kAborted || told_to_end;
   facts.keeps_parts = request_.keeps_parts;
   facts.can_continue = info_.has_value();
-  facts.file_bytes = file_.Size();
+  facts.file_bytes = file_->Size();
   const bool file_body = body_ == TAnswerBody::kRest || body_ == TAnswerBody::kWhole;
-  facts.bytes_added = file_body ? file_.Size() - body_start_ : 0;
+  facts.bytes_added = file_body ? file_->Size() - body_start_ : 0;
   facts.content_fits = whole_answer && file_body && ContentFits();
   return EndOfTry(facts);
 }
@@ -112,13 +138,13 @@ void TDownloadTry::Carry(TPartialFate fate) {
   switch (fate) {
     case TPartialFate::kCommit:
       ForgetDescription();
-      file_.Commit();
+      file_->Commit();
       return;
     case TPartialFate::kKeep:
       if (!info_on_disk_) DescribeNow();
       if (!info_on_disk_) return;  // undescribed, it would be litter: it goes
       try {
-        file_.Keep();
+        file_->Keep();
       } catch (const EInOutError&) {
         ForgetDescription();  // the partial file itself is gone
       }
@@ -137,7 +163,7 @@ TFileDigests TDownloadTry::Digests() const {
 
 void TDownloadTry::DescribeNow() {
   try {
-    WriteFileAtomically(info_path_, PartialInfoText(*info_));
+    files_.WriteAtomically(info_path_, PartialInfoText(*info_));
     info_on_disk_ = true;
   } catch (const Exception&) {
     info_on_disk_ = false;  // the try goes on; the part is just not kept
@@ -145,7 +171,7 @@ void TDownloadTry::DescribeNow() {
 }
 
 void TDownloadTry::ForgetDescription() {
-  if (info_on_disk_) DeleteFileW(info_path_.c_str());
+  if (info_on_disk_) files_.Remove(info_path_);
   info_on_disk_ = false;
 }
 

@@ -1,0 +1,28 @@
+#include "app/application_wait.h"
+
+#include <windows.h>
+
+#include "win32/ui/application.h"
+
+namespace gs {
+namespace {
+
+// done() is asked again at least this often.
+constexpr DWORD kLongestSleepMs = 100;
+
+}  // namespace
+
+bool TApplicationWait::WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) {
+  while (!done()) {
+    if (on_told_to_end == TOnToldToEnd::GiveUp && ToldToEnd()) return false;
+    MsgWaitForMultipleObjects(0, nullptr,
+                              FALSE,  // any one event
+                              kLongestSleepMs, QS_ALLINPUT);
+    Application().ProcessMessages();
+  }
+  return true;
+}
+
+bool TApplicationWait::ToldToEnd() const { return Application().Terminated(); }
+
+}  // namespace gs

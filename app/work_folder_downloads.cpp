@@ -1,0 +1,61 @@
+#include "app/work_folder_downloads.h"
+
+#include <windows.h>
+
+#include <filesystem>
+
+#include "core/exceptions.h"
+#include "core/system/free_space.h"
+#include "core/system/whole_file.h"
+#include "win32/system/atomic_file.h"
+#include "win32/system/replacing_file.h"
+
+namespace gs {
+namespace {
+
+class TReplacingPartialFile : public TPartialFile {
+ public:
+  TReplacingPartialFile(const std::wstring& local, const std::wstring& partial, bool continues)
+      : file_(local, partial, continues) {}
+
+  void Write(const char* data, size_t size) override { file_.Write(data, size); }
+  int64_t Size() const override { return file_.Size(); }
+  void Truncate(int64_t size) override { file_.Truncate(size); }
+  int64_t KeptSize() const override { return file_.KeptSize(); }
+  void ReadKept(const std::function<void(const char* data, size_t size)>& take) override { file_.ReadKept(take); }
+  bool WriteFailed() const override { return file_.WriteFailed(); }
+  void Commit() override { file_.Commit(); }
+  void Keep() override { file_.Keep(); }
+
+ private:
+  TReplacingFile file_;
+};
+
+}  // namespace
+
+void TWorkFolderDownloads::EnsureCanBeCreated(const std::wstring& local) { EnsureFileCanBeCreated(local); }
+
+std::unique_ptr<TPartialFile> TWorkFolderDownloads::Open(const std::wstring& local, const std::wstring& partial,
+                                                         bool continues) {
+  return std::make_unique<TReplacingPartialFile>(local, partial, continues);
+}
+
+std::optional<std::string> TWorkFolderDownloads::Read(const std::wstring& path, uint64_t max_size) {
+  try {
+    return ReadWholeFileUpTo(std::filesystem::path(path), max_size);
+  } catch (const Exception&) {
+    return std::nullopt;  // none, or unreadable
+  }
+}
+
+void TWorkFolderDownloads::WriteAtomically(const std::wstring& path, std::string_view bytes) {
+  WriteFileAtomically(path, bytes);
+}
+
+void TWorkFolderDownloads::Remove(const std::wstring& path) { DeleteFileW(path.c_str()); }
+
+std::optional<uint64_t> TWorkFolderDownloads::FreeSpace(const std::wstring& folder) {
+  return FreeSpaceOf(std::filesystem::path(folder));
+}
+
+}  // namespace gs

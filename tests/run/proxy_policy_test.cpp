@@ -1,0 +1,229 @@
+// The proxy policy over a scripted source of settings, a scripted clock and
+// a wait that lets the scripted time pass.
+#include "run/proxy_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace gs {
+namespace {
+
+using namespace std::chrono_literals;
+using TTime = TRunClock::TTime;
+
+class TScriptedClock : public TRunClock {
+ public:
+  TTime Now() const override { return now; }
+  TTime now{std::chrono::hours(1)};
+};
+
+// Look-ups that finish after their scripted delays, as the scripted time
+// passes; every question lands in asked.
+class TScriptedSource : public TProxySettingsSource {
+ public:
+  explicit TScriptedSource(TScriptedClock& clock) : clock_(clock) {}
+
+  TProxySettings settings;
+  // Each server's answer ("" for none), by URL; a URL not here gets none.
+  std::map<std::string, std::string> answers;
+  std::chrono::milliseconds read_takes{0};
+  std::chrono::milliseconds ask_takes{0};
+  std::vector<std::string> asked;  // "read <url>", "ask <url>", "ask now <url>"
+
+  std::shared_ptr<TProxyLookup> BeginRead(const std::string& first_url) override {
+    asked.push_back("read " + first_url);
+    auto lookup = std::make_shared<TProxyLookup>();
+    lookup->settings = settings;
+    if (settings.Scripted()) lookup->answer = AnswerFor(first_url);
+    Pending(lookup, read_takes);
+    return lookup;
+  }
+  std::shared_ptr<TProxyLookup> BeginAsk(const TProxySettings&, const std::string& url) override {
+    asked.push_back("ask " + url);
+    auto lookup = std::make_shared<TProxyLookup>();
+    lookup->answer = AnswerFor(url);
+    Pending(lookup, ask_takes);
+    return lookup;
+  }
+  std::optional<std::string> AskNow(const TProxySettings&, const std::string& url) override {
+    asked.push_back("ask now " + url);
+    return AnswerFor(url);
+  }
+
+  // Marks done what has finished by now.
+  void Progress() {
+    for (auto& [lookup, until] : pending_) {
+      if (clock_.now >= until) lookup->done = true;
+    }
+  }
+
+ private:
+  std::optional<std::string> AnswerFor(const std::string& url) const {
+    const auto answer = answers.find(url);
+    if (answer == answers.end()) return std::nullopt;
+    return answer->second;
+  }
+  void Pending(const std::shared_ptr<TProxyLookup>& lookup, std::chrono::milliseconds takes) {
+    pending_.push_back({lookup, clock_.now + takes});
+    Progress();
+  }
+
+  TScriptedClock& clock_;
+  std::vector<std::pair<std::shared_ptr<TProxyLookup>, TTime>> pending_;
+};
+
+// The window's wait: asks done() every 100 ms of scripted time.
+class TScriptedWait : public TWorkWait {
+ public:
+  TScriptedWait(TScriptedClock& clock, TScriptedSource& source) : clock_(clock), source_(source) {}
+
+  bool told_to_end = false;
+  std::chrono::milliseconds waited{0};
+
+  bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override {
+    for (int step = 0; step < 100000 && !done(); ++step) {
+      if (told_to_end && on_told_to_end == TOnToldToEnd::GiveUp) return false;
+      clock_.now += 100ms;
+      waited += 100ms;
+      source_.Progress();
+    }
+    return done();
+  }
+  bool ToldToEnd() const override { return told_to_end; }
+
+ private:
+  TScriptedClock& clock_;
+  TScriptedSource& source_;
+};
+
+struct TPolicyRig {
+  TScriptedClock clock;
+  TScriptedSource source{clock};
+  TScriptedWait wait{clock, source};
+  TProxyPolicy policy{source, clock, wait};
+};
+
+const TUrlParts kFirst = SplitUrl("http://update.test/qzd/updates/1.0/upinfo.txt");
+const TUrlParts kFiles = SplitUrl("http://files.test/a.dat");
+const TUrlParts kFilesOther = SplitUrl("http://FILES.test/b.dat");
+const TUrlParts kLocal = SplitUrl("http://intranet/a.dat");
+constexpr char kFirstText[] = "http://update.test:80/qzd/updates/1.0/upinfo.txt";
+constexpr char kFilesText[] = "http://files.test:80/a.dat";
+
+std::string ProxyText(const std::optional<TProxyServer>& proxy) { return proxy ? proxy->Text() : "direct"; }
+
+TEST(ProxyPolicy, TakesTheSettingsReadAtTheRunsFirstTransferWithinFiveSecondsOfTheRead) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds read_takes;
+    std::chrono::milliseconds begun_before;  // the refresh began this long before the first transfer
+    bool told_to_end;
+    std::string proxy;
+    std::chrono::milliseconds waited;
+  } cases[] = {
+      {"read at once", 0ms, 0ms, false, "proxy.test:8080", 0ms},
+      {"read in two seconds", 2000ms, 0ms, false, "proxy.test:8080", 2000ms},
+      {"read while the player confirmed", 3000ms, 3000ms, false, "proxy.test:8080", 0ms},
+      {"read that takes seven seconds: none", 7000ms, 0ms, false, "direct", 5000ms},
+      {"the bound counts from the read's start", 7000ms, 4000ms, false, "direct", 1000ms},
+      {"told to end meanwhile: none", 2000ms, 0ms, true, "direct", 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPolicyRig rig;
+    rig.source.settings.proxy = "proxy.test:8080";
+    rig.source.settings.bypass = "<local>";
+    rig.source.read_takes = c.read_takes;
+    rig.policy.BeginRefresh(kFirst);
+    rig.clock.now += c.begun_before;
+    rig.source.Progress();
+    rig.wait.told_to_end = c.told_to_end;
+    rig.policy.Prepare(kFirst);
+    EXPECT_EQ(rig.wait.waited, c.waited);
+    EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFirst)), c.proxy);
+    EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kLocal)), "direct") << "bypassed";
+    EXPECT_EQ(rig.source.asked, std::vector<std::string>{std::string("read ") + kFirstText});
+  }
+}
+
+TEST(ProxyPolicy, ReadsAnewOnlyWhenNoFreshRefreshForTheSameServerWaits) {
+  TPolicyRig rig;
+  rig.policy.BeginRefresh(kFirst);
+  rig.clock.now += 10s;
+  rig.policy.BeginRefresh(kFirst);  // the press soon after the start: the read stands
+  EXPECT_EQ(rig.source.asked.size(), 1u);
+  rig.clock.now += 25s;
+  rig.policy.BeginRefresh(kFirst);  // 35 s after the read began: too old
+  EXPECT_EQ(rig.source.asked.size(), 2u);
+  rig.policy.BeginRefresh(kFiles);  // another first server
+  EXPECT_EQ(rig.source.asked.size(), 3u);
+  rig.policy.Prepare(kFiles);
+  rig.policy.BeginRefresh(kFiles);  // taken: the next run reads anew
+  EXPECT_EQ(rig.source.asked.size(), 4u);
+}
+
+TEST(ProxyPolicy, AsksTheScriptOncePerServerAndNoMoreOnceItWasSilent) {
+  TPolicyRig rig;
+  rig.source.settings.auto_config_url = L"http://wpad.test/proxy.pac";
+  rig.source.settings.proxy = "fixed.test:3128";
+  rig.source.answers[kFirstText] = "script.test:8080";
+  rig.source.answers[kFilesText] = "";
+  rig.policy.BeginRefresh(kFirst);
+  rig.policy.Prepare(kFirst);
+  EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFirst)), "script.test:8080") << "the answer read with the settings";
+  rig.policy.Prepare(kFiles);
+  rig.policy.Prepare(kFiles);
+  EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFiles)), "direct") << "the script said none";
+  EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFilesOther)), "direct") << "the same server, host in other letters";
+  EXPECT_EQ(rig.source.asked, (std::vector<std::string>{std::string("read ") + kFirstText,
+                                                        std::string("ask ") + kFilesText}));
+
+  // A server the script does not answer for: no answer silences the script
+  // for the rest of the settings' life; the fixed proxy serves.
+  const TUrlParts silent = SplitUrl("http://silent.test/x");
+  rig.policy.Prepare(silent);
+  rig.policy.Prepare(SplitUrl("http://later.test/y"));
+  EXPECT_EQ(ProxyText(rig.policy.ProxyFor(silent)), "fixed.test:3128");
+  EXPECT_EQ(ProxyText(rig.policy.ProxyFor(SplitUrl("http://later.test/y"))), "fixed.test:3128");
+  EXPECT_EQ(rig.source.asked.size(), 3u) << "later servers are not asked";
+}
+
+TEST(ProxyPolicy, GivesUpAScriptThatTakesLongerThanFiveSeconds) {
+  TPolicyRig rig;
+  rig.source.settings.auto_detect = true;
+  rig.source.answers[kFilesText] = "slow.test:8080";
+  rig.source.ask_takes = 6000ms;
+  rig.policy.BeginRefresh(kFirst);
+  rig.policy.Prepare(kFirst);  // the first server had no answer with the read: silent
+  EXPECT_EQ(rig.source.asked.size(), 1u);
+
+  TPolicyRig slow;
+  slow.source.settings.auto_detect = true;
+  slow.source.answers[kFirstText] = "";
+  slow.source.answers[kFilesText] = "slow.test:8080";
+  slow.source.ask_takes = 6000ms;
+  slow.policy.BeginRefresh(kFirst);
+  slow.policy.Prepare(kFirst);
+  slow.policy.Prepare(kFiles);
+  EXPECT_EQ(slow.wait.waited, 5000ms);
+  EXPECT_EQ(ProxyText(slow.policy.ProxyFor(kFiles)), "direct") << "no answer in time";
+  EXPECT_EQ(slow.source.asked.size(), 2u) << "and not asked again at once";
+}
+
+TEST(ProxyPolicy, AsksAServerThatWasNotPreparedAtOnce) {
+  TPolicyRig rig;
+  rig.source.settings.auto_detect = true;
+  rig.source.answers[kFirstText] = "";
+  rig.source.answers[kFilesText] = "script.test:8080";
+  rig.policy.BeginRefresh(kFirst);
+  rig.policy.Prepare(kFirst);
+  EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFiles)), "script.test:8080");
+  EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFiles)), "script.test:8080");
+  EXPECT_EQ(rig.source.asked.back(), std::string("ask now ") + kFilesText);
+  EXPECT_EQ(rig.source.asked.size(), 2u);
+}
+
+}  // namespace
+}  // namespace gs
