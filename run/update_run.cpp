@@ -29,6 +29,9 @@ std::wstring FetchFailedText(const std::wstring& service_site_url) {
 // end while the local copy was being checked.
 const std::wstring kCheckGivenUpText = L"ファイルの確認を中断しました";
 
+// A start line that starts nothing because the update did not complete.
+const std::wstring kStartRefusedText = L"更新が完了していないため実行しません: ";
+
 std::wstring IncompleteUpdateText(size_t not_updated, const std::wstring& service_site_url) {
   return L"アップデートが完了しなかったため、ゲームを起動しませんでした。\r\n"
          L"更新できなかったファイル: " + DecimalText(static_cast<int64_t>(not_updated)) + L" 個\r\n"
@@ -217,6 +220,12 @@ void TUpdateRun::RunStartCommand(const TUpdateCommand& command) {
   const std::wstring name = DecodeShiftJis(command.field);
   services_.view.AddStatus(L"実行: " + name);
   const std::wstring path = StartFileOf(services_.work_dir, command.field);
+  if (services_.view.ToldToEnd()) {
+    // The player closed the window during the run: whatever its transfers
+    // left, the game does not start on its way out.
+    services_.view.AddStatus(kStartRefusedText + name);
+    return;
+  }
   if (!not_updated_.empty()) {
     RefuseStart(name);
     return;
@@ -233,7 +242,7 @@ void TUpdateRun::RunStartCommand(const TUpdateCommand& command) {
 }
 
 void TUpdateRun::RefuseStart(const std::wstring& name) {
-  services_.view.AddStatus(L"更新が完了していないため実行しません: " + name);
+  services_.view.AddStatus(kStartRefusedText + name);
   if (incomplete_update_shown_) return;
   incomplete_update_shown_ = true;
   services_.view.ShowMessage(IncompleteUpdateText(not_updated_.size(), settings_.service_site_url));

@@ -26,6 +26,9 @@ class TUpdateView {
   // Shows the lines of the update information file that the run carries out;
   // none empties the list.
   virtual void ShowScript(const std::vector<std::wstring>& lines) = 0;
+  // Whether the player has closed the window: the program ends once the run
+  // has returned, and the run starts nothing more.
+  virtual bool ToldToEnd() const = 0;
 };
 
 }  // namespace gs

@@ -449,6 +449,7 @@ class TRunSide : private TUpdateView, private TWorkFiles, private TFileStarter {
   void AddStatus(const std::wstring&) override {}
   void ClearStatus() override {}
   void ShowScript(const std::vector<std::wstring>&) override {}
+  bool ToldToEnd() const override { return false; }
 
   bool Exists(const std::wstring& path) override { return files_.files.contains(path); }
   std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>&) override { return std::nullopt; }

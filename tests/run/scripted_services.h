@@ -67,6 +67,8 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
  public:
   // What the view answers to the confirmation.
   bool confirm_answer = true;
+  // The player has closed the window.
+  bool told_to_end = false;
   // The files of the work folder by full path.
   std::map<std::wstring, std::string> files;
   // Paths whose atomic write fails.
@@ -116,6 +118,7 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   void ShowMessage(const std::wstring& text) override { events.push_back(L"box " + text); }
   void AddStatus(const std::wstring& text) override { events.push_back(L"log " + text); }
   void ClearStatus() override { events.push_back(L"clear log"); }
+  bool ToldToEnd() const override { return told_to_end; }
   void ShowScript(const std::vector<std::wstring>& lines) override {
     events.push_back(L"script of " + std::to_wstring(lines.size()) + L" lines");
     shown_lines = lines;

@@ -516,6 +516,22 @@ TEST_F(IncompleteUpdateTest, WhatCountsIsEachFileAsItsLinesLeftItUpToTheStartLin
   EXPECT_EQ(scripted_.events.back(), L"open C:\\game\\game.exe in C:\\game\\") << test::EventsText(scripted_.events);
 }
 
+// Once the player has closed the window the run starts nothing, even when
+// every file of the run is current.
+TEST_F(IncompleteUpdateTest, AStartLineAfterTheWindowWasClosedStartsNothing) {
+  scripted_.bodies[kInfoUrl] = DownloadLine("current.dat") + StartLine("game.exe") + StartLine("tool.exe");
+  scripted_.told_to_end = true;
+  MakeRun().Run();
+  const std::vector<std::wstring> expected = {
+      L"log ダウンロード: http://h/f/current.dat", L"log ダウンロード済み: http://h/f/current.dat",
+      L"log 実行: game.exe",                      kRefusedPrefix + L"game.exe",
+      L"log 実行: tool.exe",                      kRefusedPrefix + L"tool.exe",
+  };
+  std::vector<std::wstring> beginning = kRunStart;
+  beginning.push_back(L"script of 3 lines");
+  EXPECT_EQ(test::EventsAfter(scripted_.events, beginning), expected) << test::EventsText(scripted_.events);
+}
+
 // A start line whose name leads out of the work folder still ends the run,
 // after a failure too: the update information is at fault.
 TEST_F(IncompleteUpdateTest, AStartNameThatIsNoFileOfTheFolderStillEndsTheRun) {
