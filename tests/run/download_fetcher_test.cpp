@@ -11,8 +11,13 @@
 #include <set>
 
 #include "core/exceptions.h"
+#include "core/system/sha256.h"
 #include "core/text.h"
+#include "digest/fingerprint.h"
+#include "digest/sec_hash.h"
+#include "run/fingerprint_trust.h"
 #include "run/partial_files.h"
+#include "run/update_run.h"
 #include "tests/run/memory_download_files.h"
 
 namespace gs {
@@ -38,6 +43,10 @@ class TScriptedTransfer : public TTransfer {
     starts.push_back(start);
     running_ = true;
     ended_ = false;
+    if (answers.empty()) {
+      ADD_FAILURE() << "a transfer more than scripted";
+      answers.push_back({"", "", {TTransferEnd::kClientFailure, 404, "not scripted", {}}});
+    }
     answer_ = answers.front();
     answers.pop_front();
   }
@@ -120,12 +129,24 @@ class TScriptedWait : public TWorkWait {
 
 class TRecordingView : public TTransferView {
  public:
+  explicit TRecordingView(const TScriptedClock& clock) : clock_(clock) {}
   std::vector<std::string> events;
+  // The scripted time of each pause's beginning and end.
+  std::vector<TRunClock::TTime> pause_times;
   void TransferBegins(const std::wstring& text) override { events.push_back("begin " + WideToUtf8(text)); }
   void TransferEnds() override { events.push_back("end"); }
-  void PauseBegins() override { events.push_back("pause"); }
-  void PauseEnds() override { events.push_back("pause end"); }
+  void PauseBegins() override {
+    events.push_back("pause");
+    pause_times.push_back(clock_.Now());
+  }
+  void PauseEnds() override {
+    events.push_back("pause end");
+    pause_times.push_back(clock_.Now());
+  }
   void ShowLabel(const std::wstring& text) override { events.push_back("label " + WideToUtf8(text)); }
+
+ private:
+  const TScriptedClock& clock_;
 };
 
 class TNoLeftovers : public TLeftoverFolder {
@@ -140,8 +161,8 @@ struct TFetcherRig {
   TScriptedTransfer transfer;
   TMemoryDownloadFiles files;
   TNoLeftovers leftovers;
-  TRecordingView view;
   TScriptedClock clock;
+  TRecordingView view{clock};
   TScriptedWait wait{clock, transfer};
   TDownloadFetcher fetcher{{transfer, files, leftovers, view, clock, wait}};
 
@@ -330,6 +351,136 @@ TEST(DownloadFetcher, ALocalFileThatCannotBeWrittenFailsBeforeAnythingChanges) {
   EXPECT_THROW(rig.Fetch(), EFCreateError);
   EXPECT_TRUE(rig.view.events.empty());
   EXPECT_TRUE(rig.transfer.starts.empty());
+}
+
+// The run's side of a download line, for the tries of DownloadIfChanged: the
+// work folder's files are the fetcher's memory files.
+class TRunSide : private TUpdateView, private TWorkFiles, private TFileStarter {
+ public:
+  explicit TRunSide(TMemoryDownloadFiles& files) : files_(files) {}
+
+  TRunServices Services(TFileFetcher& fetcher) { return {*this, fetcher, *this, *this, L"C:\\game\\"}; }
+  TWorkFiles& Files() { return *this; }
+
+ private:
+  bool Confirm(const std::wstring&) override { return true; }
+  void ShowMessage(const std::wstring&) override {}
+  void AddStatus(const std::wstring&) override {}
+  void ClearStatus() override {}
+  void ShowScript(const std::vector<std::wstring>&) override {}
+
+  bool Exists(const std::wstring& path) override { return files_.files.contains(path); }
+  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>&) override { return std::nullopt; }
+  TFileDigests Digests(const std::wstring& path) override { return DigestsOf(files_.files.at(path)); }
+  THeldFile ReadAndHold(const std::wstring& path) override { return {Digests(path), nullptr}; }
+  void Downloaded(const std::wstring&, const TFileDigests&) override {}
+  std::optional<std::wstring> EndChecks() override { return std::nullopt; }
+  void DropChecks() override {}
+  std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override {
+    return files_.Read(path, max_size);
+  }
+  void WriteAtomically(const std::wstring& path, std::string_view bytes) override {
+    files_.WriteAtomically(path, bytes);
+  }
+  std::optional<std::wstring> Open(const std::wstring&, const std::wstring&) override { return std::nullopt; }
+
+  static TFileDigests DigestsOf(const std::string& bytes) {
+    TSecHash sha1;
+    sha1.InitContext();
+    sha1.Update(bytes.data(), bytes.size());
+    return {bytes.size(), sha1.Final(), Sha256Of(bytes)};
+  }
+
+  TMemoryDownloadFiles& files_;
+};
+
+// An answer for the bytes from..to of the body, cut short unless to is its end.
+TScriptedAnswer Part(int64_t from, int64_t to) {
+  const std::string status = from == 0 ? "HTTP/1.1 200 OK\r\n"
+                                       : "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                             std::to_string(from) + "-999/1000\r\n";
+  const bool whole = to == 1000;
+  return {status + "Content-Length: " + std::to_string(1000 - from) + "\r\nETag: \"v1\"\r\n\r\n",
+          kBody.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)),
+          {whole ? TTransferEnd::kWholeBody : TTransferEnd::kCutShort, from == 0 ? 200 : 206, "OK",
+           whole ? L"" : L"cut"}};
+}
+
+struct TRunRig : TFetcherRig {
+  TRunSide side{files};
+  TUpdateRun run{side.Services(fetcher), std::make_unique<TFingerprintTrust>(side.Files()), {}};
+
+  // The line names kBody: a continued file is checked whole against it.
+  std::optional<std::wstring> Download(std::optional<std::string> fingerprint = std::nullopt) {
+    TSecHash sha1;
+    sha1.InitContext();
+    sha1.Update(kBody.data(), kBody.size());
+    return run.DownloadIfChanged(kUrl, fingerprint ? *fingerprint : FingerprintText(sha1.Final()));
+  }
+  std::vector<std::string> Ranges() const {
+    std::vector<std::string> ranges;
+    for (const TTransferStart& start : transfer.starts) {
+      ranges.push_back(start.range ? std::to_string(start.range->from) : "whole");
+    }
+    return ranges;
+  }
+};
+
+TEST(DownloadFetcherInARun, ContinuesABrokenTransferAfterASecondEachTime) {
+  TRunRig rig;
+  rig.transfer.answers = {Part(0, 300), Part(300, 600), Part(600, 1000)};
+  EXPECT_EQ(rig.Download(), std::nullopt);
+  EXPECT_EQ(rig.files.files[kLocal], kBody);
+  EXPECT_EQ(rig.Ranges(), (std::vector<std::string>{"whole", "300", "600"}));
+  ASSERT_EQ(rig.view.pause_times.size(), 4u);
+  EXPECT_EQ(rig.view.pause_times[1] - rig.view.pause_times[0], 1000ms);
+  EXPECT_EQ(rig.view.pause_times[3] - rig.view.pause_times[2], 1000ms);
+  EXPECT_EQ(rig.view.events.back(), "end");
+  EXPECT_FALSE(rig.files.files.contains(rig.Partial()));
+}
+
+TEST(DownloadFetcherInARun, GivesUpAfterThreeRetriesAndKeepsThePartForTheNextRun) {
+  TRunRig rig;
+  rig.transfer.answers = {Part(0, 100), Part(100, 200), Part(200, 300), Part(300, 400)};
+  const std::optional<std::wstring> failure = rig.Download();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(WideToUtf8(*failure), "通信失敗 : 206 cut");
+  EXPECT_EQ(rig.Ranges(), (std::vector<std::string>{"whole", "100", "200", "300"}));
+  EXPECT_EQ(rig.view.pause_times.size(), 6u) << "three pauses";
+  EXPECT_EQ(rig.files.files[rig.Partial()], kBody.substr(0, 400));
+}
+
+TEST(DownloadFetcherInARun, AnAbortInThePauseEndsTheLineAndKeepsThePart) {
+  TRunRig rig;
+  rig.transfer.answers = {Part(0, 300), Part(300, 1000)};
+  rig.wait.each_step = [&] {
+    if (rig.view.pause_times.size() == 1 && rig.clock.Now() - rig.view.pause_times[0] == 300ms) rig.fetcher.Abort();
+  };
+  const std::optional<std::wstring> failure = rig.Download();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(WideToUtf8(*failure), "通信失敗 : 200 cut");
+  EXPECT_EQ(rig.Ranges(), std::vector<std::string>{"whole"});
+  EXPECT_EQ(rig.view.pause_times[1] - rig.view.pause_times[0], 300ms);
+  EXPECT_FALSE(rig.files.files.contains(kLocal));
+  EXPECT_EQ(rig.files.files[rig.Partial()], kBody.substr(0, 300));
+}
+
+TEST(DownloadFetcherInARun, APartThatCannotBeContinuedIsAskedForWholeOnce) {
+  TRunRig rig;
+  const TScriptedAnswer refused{"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n", "",
+                                {TTransferEnd::kHttpStatus, 416, "Range Not Satisfiable", {}}};
+  rig.transfer.answers = {Part(0, 300), refused, Part(0, 1000)};
+  EXPECT_EQ(rig.Download(), std::nullopt);
+  EXPECT_EQ(rig.Ranges(), (std::vector<std::string>{"whole", "300", "whole"}));
+  EXPECT_EQ(rig.files.files[kLocal], kBody);
+}
+
+TEST(DownloadFetcherInARun, AContinuedFileThatIsNotItsLinesIsAskedForWholeOnce) {
+  TRunRig rig;
+  rig.transfer.answers = {Part(0, 300), Part(300, 1000), Part(0, 1000)};
+  EXPECT_EQ(rig.Download("0000000000"), std::nullopt) << "a whole body has no fingerprint to meet";
+  EXPECT_EQ(rig.Ranges(), (std::vector<std::string>{"whole", "300", "whole"}));
+  EXPECT_EQ(rig.files.files[kLocal], kBody);
 }
 
 }  // namespace

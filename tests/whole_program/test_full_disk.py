@@ -15,6 +15,7 @@ import pytest
 
 import harness
 from scripted_server import UPINFO_PATH, answer
+from test_signed_update_run import FOR_LINE, SIGNATURE_PATH, sign, sum_line
 from test_update_run import FETCH_FAILED_BOX, NOT_UPDATED, box
 
 MiB = 1 << 20
@@ -65,9 +66,9 @@ def small_disk(tmp_path):
 @pytest.fixture
 def on_small_disk(small_disk, start_program):
     """Starts the program from U:\\game; gives it and its work folder."""
-    def start():
+    def start(**kwargs):
         game = small_disk / "game"
-        return start_program(game, windows_dir=DRIVE.upper() + "\\game"), game
+        return start_program(game, windows_dir=DRIVE.upper() + "\\game", **kwargs), game
     return start
 
 
@@ -184,3 +185,23 @@ def test_an_update_information_file_of_known_length_that_does_not_fit_is_a_faile
     assert program.log_lines() == []
     assert (game / "upinfo.txt").read_bytes() == OLD
     assert leftovers(game) == []
+
+
+def test_in_signed_mode_the_sum_line_tells_the_length_of_a_body_without_one(on_small_disk, server, tmp_path):
+    program, game = on_small_disk(program=harness.SIGNED_PROGRAM)
+    (game / "stage.dat").write_bytes(OLD)
+    data = bytes(range(256)) * (3 * MiB // 256)
+    url = server.url("/files/stage.dat")
+    server.route("/files/stage.dat", answer(data, length=False))
+    text = ("VER\t1\r\n" + FOR_LINE + sum_line("stage.dat", data) + f"DLD\t{url}\t0000000000\r\n").encode("cp932")
+    server.upinfo(text)
+    server.route(SIGNATURE_PATH, answer(sign(text, harness.TEST_PRIVATE_KEY, tmp_path)))
+    leave_free(game, MiB + MiB // 4)
+    assert program.update() == []
+    label = program.label_text()
+    needed, free = no_room_figures(label)
+    assert needed == len(data)
+    assert abs(free - free_bytes(game)) <= 8192
+    assert program.status_texts()[-1] == f"{NOT_UPDATED}{url} ({label})"
+    assert (game / "stage.dat").read_bytes() == OLD
+    assert list(game.glob("~gs*")) == [], "nothing written, nothing kept"
