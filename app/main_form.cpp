@@ -2,6 +2,7 @@
 
 #include "app/locale_settings.h"
 #include "app/update_trust_of_build.h"
+#include "app/window_caption_setting.h"
 #include "core/path_parts.h"
 #include "digest/fingerprint.h"
 #include "update_info/update_information_address.h"
@@ -54,7 +55,7 @@ void TMainForm::CreateControls() {
 void TMainForm::FormCreate() {
   InfoLabel.SetCaption(L"");
   FWorkDir = FolderOfPath(Application().ExeName());
-  SetCaption(L"「ヴェルクトラ」ゲームスターター Ver1.01");
+  SetCaption(kMainFormCaption);
   FShortDateFormat = UserShortDateFormat();
   FTimeFormat = UserTimeFormat();
   // The first run's proxy settings are read while the player finds the

@@ -39,6 +39,13 @@ std::optional<int> TwoDigits(std::string_view text) {
   return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
+// The answer names its body's length: a Content-Length (0 included) that
+// ends the body, not the chunked coding nor the close of the connection.
+bool LengthIsGiven(const TResponseParser& answer) {
+  return answer.Framing() == TBodyFraming::kContentLength ||
+         (answer.Framing() == TBodyFraming::kNone && answer.FieldValue("Content-Length"));
+}
+
 }  // namespace
 
 std::string RangeRequestLines(const TRangeRequest& range) {
@@ -97,6 +104,8 @@ TAnswerBody JudgeAnswer(const TResponseParser& answer, const std::optional<TRang
     if (!part || part->first != range->from) return TAnswerBody::kStartOver;
     if (facts.total && part->total != facts.total) return TAnswerBody::kStartOver;
     if (part->total && part->last != *part->total - 1) return TAnswerBody::kStartOver;
+    // A body whose length is not the range's would be stored as if it were.
+    if (LengthIsGiven(answer) && answer.ContentLength() != part->last - part->first + 1) return TAnswerBody::kStartOver;
     const auto now = StrongValidatorOf(answer);
     if (facts.validator && now && *now != *facts.validator) return TAnswerBody::kStartOver;
     return TAnswerBody::kRest;

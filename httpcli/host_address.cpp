@@ -1,6 +1,7 @@
 #include "httpcli/host_address.h"
 
 #include "core/text.h"
+#include "httpcli/url_parts.h"
 
 namespace gs {
 namespace {
@@ -17,7 +18,9 @@ std::optional<uint32_t> SmallDecimal(std::string_view text, uint32_t limit) {
 }  // namespace
 
 bool HostCanBeLookedUp(std::string_view host) {
-  if (host.empty()) return false;
+  // "[]" is an empty name once its brackets are gone, and the system answers
+  // an empty name with the addresses of this computer.
+  if (ConnectHost(host).empty()) return false;
   for (unsigned char byte : host) {
     if (byte <= 0x20 || byte == 0x7F) return false;
   }

@@ -7,9 +7,10 @@
 
 namespace gs {
 
-// True when a host name can be looked up at all: not empty and free of the
-// bytes that may not stand in a request (control bytes, blank, DEL), which
-// would otherwise reach the Host line.
+// True when a host name can be looked up at all: not empty, nor an IPv6
+// literal with nothing between its brackets ("[]"), and free of the bytes
+// that may not stand in a request (control bytes, blank, DEL), which would
+// otherwise reach the Host line.
 bool HostCanBeLookedUp(std::string_view host);
 
 // The address of a dotted IPv4 host such as "127.0.0.1", in host byte order;

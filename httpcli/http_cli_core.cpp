@@ -268,7 +268,7 @@ void THttpCliCore::AnswerEnded(bool end_found, bool bytes_after_it, std::wstring
 }
 
 bool THttpCliCore::AnswerKeepsAlive() const {
-  if (parser_.FieldHasToken("Connection", "close")) return false;
+  if (parser_.FieldHasToken("Connection", "close") || parser_.FramingIsDoubtful()) return false;
   return parser_.FieldHasToken("Connection", "keep-alive") || parser_.FieldHasToken("Proxy-Connection", "keep-alive");
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "httpcli/host_address.h"
+#include "httpcli/host_pattern.h"
 
 namespace gs {
 namespace {
@@ -26,24 +27,13 @@ std::optional<TProxyServer> ServerOf(std::string_view entry) {
   while (!entry.empty() && entry.back() == '/') entry.remove_suffix(1);
   // Split like a URL's authority, so that "[::1]:3128" works too.
   const TUrlParts parts = SplitUrl("http://" + std::string(entry));
-  if (parts.host.empty()) return std::nullopt;
+  if (!HostCanBeLookedUp(parts.host)) return std::nullopt;
   const auto port = PortNumber(parts.port);
   if (!port) return std::nullopt;
   return TProxyServer{parts.host, *port};
 }
 
-// "*" matches any run of characters, itself included none.
-bool Matches(std::string_view pattern, std::string_view text) {
-  if (pattern.empty()) return text.empty();
-  if (pattern.front() == '*') {
-    for (size_t skip = 0; skip <= text.size(); ++skip) {
-      if (Matches(pattern.substr(1), text.substr(skip))) return true;
-    }
-    return false;
-  }
-  return !text.empty() && LowerAscii(pattern.front()) == LowerAscii(text.front()) &&
-         Matches(pattern.substr(1), text.substr(1));
-}
+bool Matches(std::string_view pattern, std::string_view text) { return MatchHostPattern(pattern, text).matches; }
 
 bool EntryBypasses(std::string_view entry, const TUrlParts& url) {
   if (EqualsIgnoringAsciiCase(entry, "<local>")) return url.host.find('.') == std::string::npos &&

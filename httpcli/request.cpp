@@ -46,6 +46,9 @@ std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& targ
   if (target.port != DefaultPort(target.scheme)) request += ":" + target.port;
   request += "\r\n";
   if (settings.NoCache) request += "Pragma: no-cache\r\n";
+  // HTTP/1.0's way to ask for the connection to stay open: servers close
+  // it after the answer otherwise, and each file would cost a new one.
+  request += "Connection: keep-alive\r\n";
   if (settings.Range) request += RangeRequestLines(*settings.Range);
   request += "\r\n";
   return request;

@@ -19,9 +19,9 @@ namespace gs {
 std::string RequestTarget(std::string_view path);
 
 // "GET <path> HTTP/<RequestVer>", "Accept: ", "User-Agent: ", "Host: " with
-// ":port" unless the port is the scheme's default (and "Pragma: no-cache" when NoCache is
-// set, and the Range lines when Range is), each ended by CR LF, then the
-// empty line.
+// ":port" unless the port is the scheme's default ("Pragma: no-cache" when
+// NoCache is set), "Connection: keep-alive", and the Range lines when Range
+// is set, each ended by CR LF, then the empty line.
 // Through a proxy (to a server that is not asked through a tunnel) the
 // request line names the whole URL: "GET http://host[:port]/path".
 std::string BuildRequest(const THttpCliSettings& settings, const TUrlParts& target, bool through_proxy = false);

@@ -17,16 +17,20 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 // "HTTP/" digits "." digits, one or more blanks, three digits, then the end
-// of the line or a blank and the reason phrase.
-bool ParseStatusLine(std::string_view line, int& code, std::string& reason) {
+// of the line or a blank and the reason phrase. before_1_1: the version is
+// 1.0 or 0.x.
+bool ParseStatusLine(std::string_view line, int& code, std::string& reason, bool& before_1_1) {
   if (line.substr(0, 5) != "HTTP/") return false;
   size_t i = 5;
   const size_t major = i;
   while (i < line.size() && IsAsciiDigit(line[i])) ++i;
   if (i == major || i >= line.size() || line[i] != '.') return false;
+  const std::string_view major_digits = line.substr(major, i - major);
   const size_t minor = ++i;
   while (i < line.size() && IsAsciiDigit(line[i])) ++i;
   if (i == minor || i >= line.size() || line[i] != ' ') return false;
+  const std::string_view minor_digits = line.substr(minor, i - minor);
+  before_1_1 = major_digits == "0" || (major_digits == "1" && minor_digits == "0");
   while (i < line.size() && line[i] == ' ') ++i;
   if (i + 3 > line.size() || !IsAsciiDigit(line[i]) || !IsAsciiDigit(line[i + 1]) || !IsAsciiDigit(line[i + 2])) return false;
   code = (line[i] - '0') * 100 + (line[i + 1] - '0') * 10 + (line[i + 2] - '0');
@@ -94,7 +98,8 @@ TResponseEvent TResponseParser::ReadStatusLine(std::string_view& input) {
   if (result == TLineResult::kNeedMore) return TResponseEvent::kNeedMore;
   int code = 0;
   std::string reason;
-  if (!ParseStatusLine(line_.Line(), code, reason)) return Fail("bad status line");
+  bool before_1_1 = false;
+  if (!ParseStatusLine(line_.Line(), code, reason, before_1_1)) return Fail("bad status line");
   if (code == 100) {
     // A "100 Continue" only says that the real answer follows.
     SetState(TResponseState::kInterimHeader);
@@ -102,6 +107,7 @@ TResponseEvent TResponseParser::ReadStatusLine(std::string_view& input) {
   }
   status_code_ = code;
   reason_phrase_ = std::move(reason);
+  before_1_1_ = before_1_1;
   SetState(TResponseState::kHeaderLines);
   return TResponseEvent::kStatusLine;
 }
@@ -160,6 +166,10 @@ bool TResponseParser::DecideFraming() {
     const size_t comma = codings.rfind(',');
     chunked = EqualsIgnoringAsciiCase(TrimBlanks(comma == std::string_view::npos ? codings : codings.substr(comma + 1)), "chunked");
   }
+  // HTTP/1.0 has no transfer codings, and a length beside one is ignored:
+  // either may be a server and something on the way reading the answer's
+  // end differently.
+  framing_doubtful_ = coded && (before_1_1_ || length);
   if (NeverHasBody(status_code_)) {
     framing_ = TBodyFraming::kNone;
   } else if (chunked) {

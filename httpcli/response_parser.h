@@ -71,6 +71,11 @@ class TResponseParser {
   int64_t BodyBytes() const { return body_bytes_; }
   std::string_view BodyData() const { return body_data_; }
   const std::string& ErrorText() const { return error_; }
+  // True when the header's framing leaves room for doubt about where the
+  // answer ends (a Transfer-Encoding in an HTTP/1.0 answer, or beside a
+  // Content-Length): the body is read as the coding says, but the
+  // connection carries no further answer.
+  bool FramingIsDoubtful() const { return framing_doubtful_; }
 
   // The value of the first header field of that name (letter case ignored).
   std::optional<std::string_view> FieldValue(std::string_view name) const;
@@ -106,6 +111,8 @@ class TResponseParser {
   std::vector<TField> fields_;
   TBodyFraming framing_ = TBodyFraming::kNone;
   int64_t content_length_ = 0;
+  bool before_1_1_ = false;  // the status line's version is 1.0 or older
+  bool framing_doubtful_ = false;
   int64_t body_bytes_ = 0;
   std::string_view body_data_;
   TChunkDecoder chunks_;

@@ -9,16 +9,29 @@
 # and watch a whole update run; close the window to end. Without one it runs
 # on a private Xvfb, plays one whole demo run by itself (start, Yes, OK) and
 # saves a screenshot of it to build/artifacts/run.png.
+# It builds only what it runs, and prints at its end how long it took, from
+# its start (installs included).
 set -euo pipefail
+started=$(date +%s.%N)
 GS_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$GS_ROOT"
+
+seconds_since_start() {
+  echo "$(date +%s.%N) $started" | awk '{printf "%.1f", $1 - $2}'
+}
 
 scripts/setup/install_deps.sh
 demo_keys=$GS_ROOT/build/demo-keys
 scripts/setup/make_publisher_key.sh "$demo_keys" demo_publisher
-scripts/setup/build.sh win64 -DGS_UPDATE_BASE_URL=http://127.0.0.1:50080 -DGS_SERVICE_SITE_URL=http://127.0.0.1:50080/ \
-  -DGS_PUBLISHER_KEY="$demo_keys/demo_publisher_public.pem"
+# The program, the demo game, the publishing tool that the demo server runs
+# and the window driver that plays the run without a display; Wine makes its
+# prefix meanwhile.
+GS_BUILD_TARGETS="game_starter demo_game publish_upinfo window_driver" scripts/setup/build.sh win64 \
+  -DGS_UPDATE_BASE_URL=http://127.0.0.1:50080 -DGS_SERVICE_SITE_URL=http://127.0.0.1:50080/ \
+  -DGS_PUBLISHER_KEY="$demo_keys/demo_publisher_public.pem" &
+build_pid=$!
 source scripts/setup/wine_env.sh
+wait $build_pid
 
 work_dir=$GS_ROOT/build/run
 rm -rf "$work_dir"
@@ -42,6 +55,7 @@ for _ in $(seq 300); do
 done
 grep -qx ready "$server_log" || { echo "the demo update server did not get ready" >&2; exit 1; }
 
+echo "ready to start the game starter $(seconds_since_start) s after the start of run.sh"
 if [ -z "${GS_OWN_XVFB:-}" ]; then
   cp build/win64/app/game_starter.exe "$work_dir/"
   echo "starting the game starter on $DISPLAY: press 最新版取得＆ゲーム開始！, then はい(&Y); close its window to end"
@@ -50,3 +64,4 @@ else
   echo "no display: playing one demo run on a private Xvfb ($DISPLAY)"
   /usr/bin/python3 scripts/demo/drive_demo.py "$work_dir" build/artifacts/run.png
 fi
+echo "run.sh took $(seconds_since_start) s in all"

@@ -28,6 +28,7 @@ LAYERS = [
     ("win32/sockets", 3, "win32"),
     ("win32/ui", 3, "win32"),
     ("run", 3, "standard"),  # the update run: beside the Win32 layers, so it cannot use them
+    ("startup", 3, "standard"),
     ("app", 4, "win32"),
     ("tools", 5, "win32"),
 ]

@@ -3,7 +3,7 @@
 # missing. Run as root. Usage: install_deps.sh [bench]
 set -euo pipefail
 
-packages=(cmake make g++ googletest
+packages=(cmake make ninja-build g++ googletest
           mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
           wine64 xvfb xauth fonts-ipafont-gothic imagemagick locales python3 python3-pytest openssl libssl-dev
           dosfstools fusefat nginx tinyproxy curl)

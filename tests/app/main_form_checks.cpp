@@ -83,6 +83,73 @@ TEST_F(MainFormTest, AddStatusWritesOneStampedLinePerCall) {
   }
 }
 
+bool WaitsForPaint(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
+
+// The start button hands the focus to the status log while a transfer runs
+// and takes it back afterwards; run after run of files, the focus passes
+// through the log and back with no paint in between.
+TEST_F(MainFormTest, StatusLogRepaintsOnlyWhatAFocusChangeChanges) {
+  ShowWindow(form.Handle(), SW_SHOW);
+  const HWND log = form.StsMemo.Handle();
+  const HWND button = form.GetButton.Handle();
+  SetFocus(log);
+  UpdateWindow(form.Handle());
+  ASSERT_FALSE(WaitsForPaint(log));
+  // Away: a themed edit box redraws itself with its frame.
+  SetFocus(button);
+  const bool focus_change_repaints = WaitsForPaint(log);
+  // And back before the next paint: the log looks as painted.
+  SetFocus(log);
+  EXPECT_FALSE(WaitsForPaint(log));
+  // A line shown meanwhile is painted.
+  SetFocus(button);
+  form.StsMemo.Add(L"line");
+  test::TextOf(log);  // a reader sees it at once
+  SetFocus(log);
+  EXPECT_TRUE(WaitsForPaint(log));
+  UpdateWindow(form.Handle());
+  // A focus that stays away is painted: the log was painted with it.
+  SetFocus(button);
+  SetFocus(log);
+  SetFocus(button);
+  EXPECT_EQ(WaitsForPaint(log), focus_change_repaints);
+  ShowWindow(form.Handle(), SW_HIDE);
+}
+
+// The buttons of two transfers one after the other: the end of the first and
+// the start of the next come before the window paints again.
+TEST_F(MainFormTest, ButtonsRepaintOnlyWhenTheirLookChanged) {
+  ShowWindow(form.Handle(), SW_SHOW);
+  const HWND start = form.GetButton.Handle();
+  const HWND abort = form.AbortButton.Handle();
+  const HWND log = form.StsMemo.Handle();
+  auto transfer_starts = [&] {
+    form.GetButton.SetEnabled(false);
+    form.AbortButton.SetEnabled(true);
+  };
+  auto transfer_ends = [&] {
+    form.GetButton.SetEnabled(true);
+    form.AbortButton.SetEnabled(false);
+  };
+  SetFocus(start);
+  UpdateWindow(form.Handle());
+  transfer_starts();
+  EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort)) << "the new look is painted";
+  EXPECT_EQ(GetFocus(), log);
+  UpdateWindow(form.Handle());
+  transfer_ends();
+  EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort));
+  EXPECT_EQ(GetFocus(), start);
+  transfer_starts();
+  EXPECT_FALSE(WaitsForPaint(start) || WaitsForPaint(abort) || WaitsForPaint(log)) << "all looks as painted";
+  EXPECT_FALSE(IsWindowEnabled(start));
+  EXPECT_TRUE(IsWindowEnabled(abort));
+  EXPECT_EQ(GetFocus(), log);
+  transfer_ends();
+  EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort));
+  ShowWindow(form.Handle(), SW_HIDE);
+}
+
 // Closes the first message box of this process that appears within a few
 // seconds and notes what it showed.
 struct BoxWatcher {

@@ -42,7 +42,8 @@ TEST(RangeRequest, AsksForTheRestAndNamesTheValidator) {
   settings.Range = TRangeRequest{943718400, "\"5f2a-1000\""};
   EXPECT_EQ(BuildRequest(settings, SplitUrl("http://h/a.pak")),
             "GET /a.pak HTTP/1.0\r\nAccept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-            "User-Agent: Mozilla/3.0123 (compatible)\r\nHost: h\r\nRange: bytes=943718400-\r\n"
+            "User-Agent: Mozilla/3.0123 (compatible)\r\nHost: h\r\nConnection: keep-alive\r\n"
+            "Range: bytes=943718400-\r\n"
             "If-Range: \"5f2a-1000\"\r\n\r\n");
   EXPECT_EQ(RangeRequestLines({7, std::nullopt}), "Range: bytes=7-\r\n");
 }
@@ -108,6 +109,17 @@ TEST(JudgeAnswer, TakesARangeOnlyWhenItIsExactlyTheRest) {
       {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/1000", "ETag: \"5f2a-1000\""},
        TAnswerBody::kRest},
       {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/1000"}, TAnswerBody::kRest},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/1000", "Content-Length: 600"},
+       TAnswerBody::kRest},
+      // A length that is not the range's: not the part asked for.
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/1000", "Content-Length: 599"},
+       TAnswerBody::kStartOver},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/1000", "Content-Length: 601"},
+       TAnswerBody::kStartOver},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/1000", "Content-Length: 0"},
+       TAnswerBody::kStartOver},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/1000", "Transfer-Encoding: chunked"},
+       TAnswerBody::kRest},
       {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 0-999/1000"}, TAnswerBody::kStartOver},
       {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/2000"}, TAnswerBody::kStartOver},
       {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/1000"}, TAnswerBody::kStartOver},

@@ -42,6 +42,8 @@ TEST(PortNumber, TakesDecimalPortsOnly) {
 TEST(HostCanBeLookedUp, RefusesEmptyHostsAndBytesThatMayNotStandInARequest) {
   EXPECT_TRUE(HostCanBeLookedUp("update.example.jp"));
   EXPECT_FALSE(HostCanBeLookedUp(""));
+  EXPECT_FALSE(HostCanBeLookedUp("[]")) << "an empty name once the brackets are gone";
+  EXPECT_TRUE(HostCanBeLookedUp("[::1]"));
   EXPECT_FALSE(HostCanBeLookedUp("a\r\nX: y"));
   EXPECT_FALSE(HostCanBeLookedUp("a b"));
   EXPECT_FALSE(HostCanBeLookedUp("a\x7F"));

@@ -13,6 +13,7 @@
 #include "core/memory_receive_stream.h"
 #include "core/text.h"
 #include "httpcli/http_exception.h"
+#include "httpcli/proxy_rules.h"
 
 namespace gs {
 namespace {
@@ -175,7 +176,8 @@ TEST(HttpCliCore, StoresTheBodyAndSendsTheRequest) {
               "GET /qzd/updates/1.0/upinfo.txt HTTP/1.0\r\n"
               "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
               "User-Agent: Mozilla/3.0123 (compatible)\r\n"
-              "Host: update.example.jp\r\n\r\n");
+              "Host: update.example.jp\r\n"
+              "Connection: keep-alive\r\n\r\n");
     EXPECT_EQ(cli.network.opens, std::vector<std::string>{"update.example.jp:80"});
     EXPECT_EQ(cli.network.closes, 1) << "the connection is closed once the answer has ended";
   }
@@ -413,6 +415,14 @@ TEST(HttpCliCore, KeepsNoConnectionThatCannotBeTrusted) {
       {"close wins", {Answer("200 OK", "Connection: keep-alive, close\r\n", "x"), false}},
       {"bytes after the answer", {Answer("200 OK", "Connection: keep-alive\r\n", "x") + "junk", false}},
       {"body until the close", {"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n\r\nx", true}},
+      // Chunks are no HTTP/1.0, and a length beside them is ignored: the
+      // answer may end elsewhere for something on the way.
+      {"chunked in HTTP/1.0",
+       {"HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", false}},
+      {"chunked beside a length",
+       {"HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\nContent-Length: 1\r\n\r\n"
+        "1\r\nx\r\n0\r\n\r\n",
+        false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -421,6 +431,7 @@ TEST(HttpCliCore, KeepsNoConnectionThatCannotBeTrusted) {
     cli.network.answers.push_back(c.answer);
     cli.network.answers.push_back({Answer("200 OK", "", "y")});
     EXPECT_EQ(cli.Get(), "returned");
+    EXPECT_EQ(cli.stream.Bytes(), "x");
     EXPECT_FALSE(cli.network.open);
     cli.URL = "http://h/b";
     EXPECT_EQ(cli.Get(), "returned");
@@ -544,6 +555,41 @@ TEST(HttpCliCore, SetsItsOwnFailures) {
     EXPECT_TRUE(cli.network.requests.empty());
     EXPECT_FALSE(cli.AnswerComplete());
     EXPECT_EQ(cli.stream.Size(), 0);
+  }
+}
+
+// "[]" would be looked up as an empty name, which the system answers with
+// this computer's own addresses.
+TEST(HttpCliCore, NeverConnectsToAnEmptyBracketedHost) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string location;  // of the first answer; empty: none
+    std::string proxy_list;
+    std::string result;
+    std::vector<std::string> opens;
+  } cases[] = {
+      {"URL", "http://[]/x", "", "", "raised 404 can't resolve hostname to IP address", {}},
+      {"URL with a port", "http://[]:8080/x", "", "", "raised 404 can't resolve hostname to IP address", {}},
+      {"relocation", "http://update.test/a", "http://[]/x", "", "raised 404 can't resolve hostname to IP address",
+       {"update.test:80"}},
+      {"relocation with a port", "http://update.test/a", "http://[]:81/", "",
+       "raised 404 can't resolve hostname to IP address", {"update.test:80"}},
+      {"proxy entry", "http://update.test/a", "", "[]:3128", "returned", {"update.test:80"}},
+      {"proxy entry of the scheme", "http://update.test/a", "", "http=[]:3128;proxy.test:3128", "returned",
+       {"update.test:80 via proxy.test:3128"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedCli cli;
+    const std::string list = c.proxy_list;
+    cli.ProxyFor = [list](const TUrlParts& url) { return ProxyForScheme(list, url.scheme); };
+    cli.URL = c.url;
+    if (!c.location.empty()) cli.network.answers.push_back({Answer("302 Found", "Location: " + c.location + "\r\n", "")});
+    cli.network.answers.push_back({Answer("200 OK", "", "the file")});
+    EXPECT_EQ(cli.Get(), c.result);
+    EXPECT_EQ(cli.network.opens, c.opens);
+    EXPECT_EQ(cli.network.requests.size(), c.opens.size()) << "no request with \"Host: []\"";
   }
 }
 

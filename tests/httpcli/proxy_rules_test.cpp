@@ -23,6 +23,9 @@ TEST(ProxyForScheme, TakesTheSchemesEntryElseOneForEveryScheme) {
       {"any.test:1;https=secure.test:443", "https", TProxyServer{"secure.test", 443}},
       {"[::1]:3128", "http", TProxyServer{"[::1]", 3128}},
       {"proxy.test:99999", "http", std::nullopt},
+      {"[]:3128", "http", std::nullopt},
+      {"http=[]:3128;any.test:1", "http", TProxyServer{"any.test", 1}},
+      {":3128", "http", std::nullopt},
       {"", "http", std::nullopt},
       {" ; ", "http", std::nullopt},
   };
@@ -50,6 +53,8 @@ TEST(BypassesProxy, MatchesHostPatternsPortsAndLocalNames) {
       {"a.test; b.test\t*.c.test", "http://x.c.test/a", true},
       {"[::1]", "http://[::1]:8080/a", true},
       {"", "http://update.test/a", false},
+      {"************x", "http://aaaaaaaaaaaaaaaaaaaaaaaa/a", false},
+      {"************a", "http://aaaaaaaaaaaaaaaaaaaaaaaa/a", true},
   };
   for (const Case& c : cases) EXPECT_EQ(BypassesProxy(c.list, SplitUrl(c.url)), c.bypass) << c.list << " / " << c.url;
 }

@@ -7,12 +7,13 @@ namespace {
 
 const char kAcceptLine[] = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
 const char kAgentLine[] = "User-Agent: Mozilla/3.0123 (compatible)\r\n";
+const char kKeepAliveLine[] = "Connection: keep-alive\r\n";
 
-TEST(BuildRequest, IsTheFourLinesAndTheEmptyLine) {
+TEST(BuildRequest, IsTheFourLinesTheKeepAliveAndTheEmptyLine) {
   const THttpCliSettings settings;
   EXPECT_EQ(BuildRequest(settings, SplitUrl("http://update.example.jp/qzd/updates/1.0/upinfo.txt")),
             std::string("GET /qzd/updates/1.0/upinfo.txt HTTP/1.0\r\n") + kAcceptLine + kAgentLine +
-                "Host: update.example.jp\r\n\r\n");
+                "Host: update.example.jp\r\n" + kKeepAliveLine + "\r\n");
 }
 
 TEST(BuildRequest, NamesThePortInTheHostLineUnlessItIsTheSchemesDefault) {
@@ -33,7 +34,7 @@ TEST(BuildRequest, NamesThePortInTheHostLineUnlessItIsTheSchemesDefault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
     const std::string request = BuildRequest(settings, SplitUrl(c.url));
-    EXPECT_NE(request.find(std::string("\r\n") + c.host_line + "\r\n"), std::string::npos) << request;
+    EXPECT_NE(request.find(std::string("\r\n") + c.host_line + kKeepAliveLine), std::string::npos) << request;
   }
 }
 
@@ -41,7 +42,8 @@ TEST(BuildRequest, NoCacheAddsPragma) {
   THttpCliSettings settings;
   settings.NoCache = true;
   EXPECT_EQ(BuildRequest(settings, SplitUrl("http://h/")),
-            std::string("GET / HTTP/1.0\r\n") + kAcceptLine + kAgentLine + "Host: h\r\nPragma: no-cache\r\n\r\n");
+            std::string("GET / HTTP/1.0\r\n") + kAcceptLine + kAgentLine + "Host: h\r\nPragma: no-cache\r\n" +
+                kKeepAliveLine + "\r\n");
 }
 
 TEST(RequestTarget, PercentEncodesWhatMayNotStandInTheRequestLine) {

@@ -3,7 +3,9 @@
 // tree of content-addressed publishing.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -127,6 +129,7 @@ TEST(UpdateInformationWriter, RefusesWhatAGameStarterWouldReadOtherwise) {
     std::optional<std::chrono::year_month_day> last_valid_day = std::nullopt;
   } cases[] = {
       {"two files of one name", {"a/game.dat", "b/game.dat", "game.exe"}, "game.exe", "", 1},
+      {"two files of one name but for letter case", {"a/Game.dat", "b/game.DAT", "game.exe"}, "game.exe", "", 1},
       {"start not among the files", {"game.dat"}, "game.exe", "", 1},
       {"blank in a name", {"my game.exe"}, "my game.exe", "", 1},
       {"percent in a name", {"a%20b.exe"}, "a%20b.exe", "", 1},
@@ -146,6 +149,79 @@ TEST(UpdateInformationWriter, RefusesWhatAGameStarterWouldReadOtherwise) {
     EXPECT_THROW(WriteUpdateInformation(
                      {folder.Path() / "files", "http://h", c.start, c.message, c.serial, {"http://h"}, c.last_valid_day}),
                  EPublication);
+  }
+}
+
+// The text of the EPublication that a publication raises; empty when none.
+std::string RefusalOf(const TPublication& publication) {
+  try {
+    Publish(publication);
+  } catch (const EPublication& error) {
+    return error.what();
+  }
+  return "";
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(UpdateInformationWriter, ListsEveryNameClashInOneRefusalWithTheNoteOnce) {
+  test::TempFolder folder;
+  for (const char8_t* name : {u8"game.exe", u8"a/stage.dat", u8"b/Stage.dat", u8"c/ステージ.txt", u8"ステージ.txt"}) {
+    folder.WriteFile(std::filesystem::path("files") / name, "x");
+  }
+  const std::string refusal = RefusalOf({folder.Path() / "files", "http://h", "game.exe", "", 1, {"http://h"}});
+  EXPECT_NE(refusal.find("Stage.dat: a/stage.dat and b/Stage.dat"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find(reinterpret_cast<const char*>(u8"ステージ.txt: c/ステージ.txt and ステージ.txt")),
+            std::string::npos)
+      << refusal;
+  EXPECT_EQ(CountOf(refusal, "subfolders are not kept"), 1u) << refusal;
+}
+
+TEST(UpdateInformationWriter, WarnsOfNamesOutsideAsciiAndNotesFlattenedSubfolders) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    bool content_addressed;
+    std::vector<std::string> warnings;  // parts of them, in order
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"ASCII names in one folder", {"game.exe", "stage.dat"}, false, {}, {}},
+      {"a subfolder", {"game.exe", "data/stage.dat"}, false, {}, {"subfolders are not kept (data/stage.dat lands as stage.dat)"}},
+      {"a Shift-JIS name, content-addressed",
+       {"game.exe", reinterpret_cast<const char*>(u8"data/ステージ.txt")},
+       true,
+       {reinterpret_cast<const char*>(u8"data/ステージ.txt is asked for as /files/"),
+        "object stores (Amazon S3, Google Cloud Storage, Azure Blob Storage) and some CDNs cannot hold Shift-JIS names"},
+       {"subfolders are not kept"}},
+      {"two Shift-JIS names, each once, the explanation once",
+       {"game.exe", reinterpret_cast<const char*>(u8"表.dat"), reinterpret_cast<const char*>(u8"ステージ.txt")},
+       false,
+       {reinterpret_cast<const char*>(u8"ステージ.txt is asked for as /files/%83%58%83%65%81%5B%83%57.txt"),
+        reinterpret_cast<const char*>(u8"表.dat is asked for as /files/%95%5C.dat"), "rename them on the server"},
+       {}},
+      {"a Shift-JIS folder", {"game.exe", reinterpret_cast<const char*>(u8"データ/a.dat")}, false,
+       {"is asked for as /files/%83%66%81%5B%83%5E/a.dat", "object stores"}, {"subfolders are not kept"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    for (const std::string& name : c.files) {
+      folder.WriteFile(std::filesystem::path("files") / std::u8string(name.begin(), name.end()), name);
+    }
+    const TPublished published = Publish(
+        {folder.Path() / "files", "http://h/files", "game.exe", "", 1, {"http://h"}, std::nullopt, c.content_addressed});
+    ASSERT_EQ(published.warnings.size(), c.warnings.size());
+    for (size_t i = 0; i < c.warnings.size(); ++i) {
+      EXPECT_NE(published.warnings[i].find(c.warnings[i]), std::string::npos) << published.warnings[i];
+    }
+    ASSERT_EQ(published.notes.size(), c.notes.size());
+    for (size_t i = 0; i < c.notes.size(); ++i) {
+      EXPECT_NE(published.notes[i].find(c.notes[i]), std::string::npos) << published.notes[i];
+    }
   }
 }
 
@@ -313,7 +389,8 @@ TEST(UpdateInformationWriter, ContentAddressedDownloadsKeepTheirNamesAndSumLines
     ASSERT_EQ(by_content.uploads.size(), std::size(expected_files));
     const TUploadFile& upload = by_content.uploads[download - 1];
     EXPECT_EQ(upload.source, source);
-    EXPECT_EQ(upload.target, std::filesystem::path("files") / hash / source.filename());
+    // Named by the bytes a game starter asks for, as nginx and Apache on Linux look a file up.
+    EXPECT_EQ(upload.target, std::filesystem::path("files") / hash / std::filesystem::path(file.name));
     EXPECT_EQ(upload.digests.size, std::filesystem::file_size(source));
   }
   EXPECT_EQ(download, std::size(expected_files));
@@ -374,6 +451,19 @@ TEST(UploadTree, KeepsAFileInPlaceAndReplacesOneOfOtherContent) {
     EXPECT_EQ(placement.copied, c.kept ? 0u : 1u);
     EXPECT_EQ(FilesUnder(tree), (std::map<std::string, std::string>{{target, content}}));
     EXPECT_EQ(std::filesystem::last_write_time(tree / target) == an_hour_ago, c.kept) << "untouched when kept";
+  }
+}
+
+TEST(UploadTree, GivesTheSystemsReasonWhenItCannotPlaceAFile) {
+  test::TempFolder folder;
+  folder.WriteFile("files/game.exe", "the program");
+  const std::vector<TUploadFile> uploads = UploadsOf(folder);
+  folder.WriteFile("out/" + uploads[0].target.parent_path().generic_string(), "a file, no folder");
+  try {
+    PlaceUploadFiles(folder.Path() / "out", uploads);
+    ADD_FAILURE() << "placed";
+  } catch (const EPublication& error) {
+    EXPECT_NE(std::string(error.what()).find(std::strerror(ENOTDIR)), std::string::npos) << error.what();
   }
 }
 

@@ -28,6 +28,9 @@ RECORDER = TEST_PROGRAMS / "recorder.exe"
 SIGNED_BUILD = Path(os.environ.get("GS_WIN64_SIGNED_BUILD", ROOT / "build" / "win64-signed"))
 SIGNED_PROGRAM = SIGNED_BUILD / "app" / "game_starter.exe"
 TEST_PRIVATE_KEY = SIGNED_BUILD / "test-keys" / "test_publisher_private.pem"
+# The signed program is built with a publisher's own title and version
+# (scripts/test.sh passes these as GS_WINDOW_TITLE and GS_VERSION).
+SIGNED_TITLE, SIGNED_VERSION = "「星の旅」Star Trip & Co.'s 100%", "02.10.3"
 # Port of the update server address the x86_64 build was made with
 # (scripts/test.sh builds it with GS_TEST_PORT), so that test runs of two
 # checkouts on one machine do not meet on one port.
@@ -99,6 +102,22 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def start_process(started_as, lang="ja_JP.UTF-8"):
+    """Starts a Windows program by its Windows path under Wine."""
+    env = dict(os.environ, LANG=lang, LC_ALL=lang)
+    return subprocess.Popen([WINE, started_as], cwd="/", env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+def folder_listing(folder):
+    """The folder and everything below it, each with its size and time of
+    last change: what a program that writes nothing leaves as it was (a
+    file made and removed again still changes the folder's time)."""
+    folder = Path(folder)
+    return {str(path.relative_to(folder)): (path.stat().st_size, path.stat().st_mtime_ns)
+            for path in [folder, *sorted(folder.rglob("*"))]}
+
+
 class GameStarter:
     """The program started from a copy in its own work folder."""
 
@@ -114,17 +133,22 @@ class GameStarter:
             shutil.copystat(program, self.exe)
         except OSError:  # a file system without Unix modes (FAT through FUSE)
             pass
-        started_as = windows_dir + "\\" + program.name if windows_dir else windows_path(self.exe)
-        env = dict(os.environ, LANG=lang, LC_ALL=lang)
-        self.process = subprocess.Popen([WINE, started_as], cwd="/",
-                                        env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        found = wait_for(lambda: self._own_form(), what="the main window")
+        self.started_as = windows_dir + "\\" + program.name if windows_dir else windows_path(self.exe)
+        self.lang = lang
+        others = {form["hwnd"] for form in driver.top(FORM_CLASS)}
+        self.process = self.start_again()
+        found = wait_for(lambda: self._own_form(others), what="the main window")
         self.hwnd = found["hwnd"]
 
-    def _own_form(self):
-        forms = self.driver.top(FORM_CLASS)
+    def _own_form(self, others):
+        forms = [form for form in self.driver.top(FORM_CLASS) if form["hwnd"] not in others]
         return forms[0] if forms else None
+
+    def start_again(self, spelled=lambda path: path):
+        """Starts the program's executable once more, as the player's next
+        double-click on it would, by its path as spelled gives it; gives
+        that process."""
+        return start_process(spelled(self.started_as), self.lang)
 
     # Reading the window.
     def info(self):

@@ -29,6 +29,11 @@ def test_exception_report():
     run_checks(str(CHECKS), "ExceptionReport*")
 
 
+@pytest.mark.parametrize("checks", ["StatusLog*", "Buttons*"])
+def test_repaints_of_undone_changes_are_dropped(checks):
+    run_checks(str(CHECKS), checks)
+
+
 # 表 and ソ both have the backslash byte as their Shift-JIS second byte.
 @pytest.mark.parametrize("folder", ["表示", "ソフト"])
 def test_work_dir_with_backslash_trail_bytes(tmp_path, folder):

@@ -5,9 +5,11 @@ continued try makes of the server's answers, the checks of a continued file,
 and what the end of a run sweeps away. Against the scripted server, and at
 the end against nginx."""
 
+import dataclasses
 import email.utils
 import hashlib
 import os
+import pathlib
 import random
 import shutil
 import socket
@@ -21,7 +23,7 @@ import harness
 from harness import fingerprint, install_recorder, recorded_starts
 from scripted_server import Close, Delay, Hold, Request, UPINFO_PATH, answer
 from test_digest_records import holding
-from test_signed_update_run import FOR_LINE, publish, signed_program, sum_line  # noqa: F401 (fixtures)
+from test_signed_update_run import FOR_LINE, publish, sign, signed_program, sum_line  # noqa: F401 (fixtures)
 from test_update_run import ABORTED, FETCH_FAILED_BOX
 
 MIB = 1 << 20
@@ -137,9 +139,10 @@ def test_a_broken_body_is_continued_within_the_run(start_program, server, game, 
     assert (game / LOCAL).read_bytes() == data
     assert program.label_text() == f"受信 {len(data)} バイト"
     assert leftovers(game) == []
-    # The same request with the range lines at its end.
+    # The same request with the range lines at its end, after the keep-alive.
     first, second = server.requests_for(PATH)
     range_lines = [f"Range: bytes={at}-"] + ([f"If-Range: {if_range}"] if if_range else [])
+    assert first.lines[-3:] == ["Connection: keep-alive", "", ""]
     assert second.lines == first.lines[:-2] + range_lines + ["", ""]
 
 
@@ -153,6 +156,9 @@ NOT_THE_REST = {
     "Content-Range of another total": (rest(AT, content_range=f"bytes {AT}-{TOTAL}/{TOTAL + 1}"), True),
     "Content-Range short of the end": (rest(AT, content_range=f"bytes {AT}-{TOTAL - 2}/{TOTAL}"), True),
     "another ETag": (rest(AT, fields=('ETag: "v2"',)), True),
+    "Content-Length other than the range's": ([head("206 Partial Content", f"Content-Range: bytes {AT}-{TOTAL - 1}/{TOTAL}",
+                                                    f"Content-Length: {TOTAL - AT - 1}", *WITH_ETAG),
+                                               DATA[AT:TOTAL - 1]], True),
     "416": ([answer(b"", "416 Range Not Satisfiable", [f"Content-Range: bytes */{TOTAL}"])], True),
 }
 
@@ -408,10 +414,18 @@ def free_port():
         return probe.getsockname()[1]
 
 
+@dataclasses.dataclass
+class NginxSite:
+    """nginx on loopback; it closes a connection kept alive after 2 s idle."""
+    port: int
+    www: pathlib.Path
+    access_log: pathlib.Path  # each request's status and Range
+    connections_log: pathlib.Path  # each request's path, connection, its count on it, Connection line
+
+
 @pytest.fixture
 def nginx(tmp_path):
-    """nginx on loopback serving the folder www; its access log has the
-    status and the Range of each request."""
+    """nginx on loopback serving the folder www, with its logs."""
     binary = shutil.which("nginx") or shutil.which("nginx", path="/usr/sbin")
     if not binary:
         pytest.skip("nginx is not installed (scripts/setup/install_deps.sh installs it)")
@@ -425,8 +439,11 @@ def nginx(tmp_path):
         "worker_processes 1;\ndaemon off;\n" + ("user root;\n" if os.geteuid() == 0 else "") +
         f"pid {work}/nginx.pid;\nerror_log {work}/error.log;\nevents {{ worker_connections 64; }}\n"
         f"http {{\n{temporaries}"
+        "  keepalive_timeout 2s;\n"
         "  log_format ranges '$status $http_range';\n"
         f"  access_log {work}/access.log ranges;\n"
+        "  log_format connections '$uri $connection $connection_requests $http_connection';\n"
+        f"  access_log {work}/connections.log connections;\n"
         f"  server {{ listen 127.0.0.1:{port}; root {work}/www; }}\n}}\n")
     process = subprocess.Popen([binary, "-p", str(work), "-e", str(work / "error.log"), "-c", str(work / "nginx.conf")],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -441,7 +458,7 @@ def nginx(tmp_path):
             return False
     harness.wait_for(listening, timeout=10, what="nginx")
     try:
-        yield port, work / "www", work / "access.log"
+        yield NginxSite(port, work / "www", work / "access.log", work / "connections.log")
     finally:
         process.terminate()
         process.wait(timeout=10)
@@ -500,7 +517,7 @@ class CuttingProxy:
 
 
 def test_a_body_broken_on_the_way_from_nginx_is_continued_from_it(start_program, server, nginx, game):
-    port, www, access_log = nginx
+    port, www, access_log = nginx.port, nginx.www, nginx.access_log
     data = random.Random(7).randbytes(8 * MIB + 3)
     (www / LOCAL).write_bytes(data)
     proxy = CuttingProxy(port, cut=3 * MIB)
@@ -528,23 +545,42 @@ PUBLISH_TOOL = harness.ROOT / "build" / "native" / "tools" / "publish_upinfo" / 
 def test_a_content_addressed_tree_served_by_nginx_updates_the_game(signed_program, server, publish, nginx, game,
                                                                     tmp_path):
     """publish_upinfo's tree under addresses of the files' content, served
-    as it is by nginx; the signed program fetches, checks and starts."""
+    as it is by nginx; a Shift-JIS name held under the bytes the program
+    asks for. publish_upinfo --check takes the signed upload, and the signed
+    program fetches, checks and starts."""
     if not PUBLISH_TOOL.exists():
         pytest.skip(f"{PUBLISH_TOOL} is built by the test command's native build")
-    port, www, _ = nginx
+    port, www = nginx.port, nginx.www
     files = tmp_path / "site"
     data = random.Random(5).randbytes(2 * MIB + 5)
     (files / "data").mkdir(parents=True)
     (files / "data" / "stage.pak").write_bytes(data)
+    (files / "data" / "ステージ.txt").write_bytes("ステージ 1\r\n".encode("cp932"))
     install_recorder(files, "game.exe")
     info = tmp_path / "upinfo.txt"
-    subprocess.run([str(PUBLISH_TOOL), "--files", str(files), "--base-url", f"http://127.0.0.1:{port}/files",
+    base_url = f"http://127.0.0.1:{port}/files"
+    subprocess.run([str(PUBLISH_TOOL), "--files", str(files), "--base-url", base_url,
                     "--update-base-url", harness.UPDATE_BASE, "--start", "game.exe", "--serial", "20261217",
                     "--content-addressed", str(www), "--output", str(info)], check=True, capture_output=True)
     text = info.read_bytes()
     address = hashlib.sha256(data).hexdigest()[:16]
     assert f"DLD\thttp://127.0.0.1:{port}/files/{address}/stage.pak\t".encode() in text
-    publish(text)
+    stage = (files / "data" / "ステージ.txt").read_bytes()
+    # Named by the bytes the program asks for, %83%58%83%65%81%5B%83%57.txt decoded.
+    assert os.path.isfile(os.path.join(os.fsencode(www), b"files", hashlib.sha256(stage).hexdigest()[:16].encode(),
+                                       "ステージ.txt".encode("cp932")))
+
+    signature = tmp_path / "upinfo.txt.sig"
+    signature.write_bytes(sign(text, harness.TEST_PRIVATE_KEY, tmp_path))
+    publish(text, signature.read_bytes())
+    public_key = harness.TEST_PRIVATE_KEY.with_name("test_publisher_public.pem")
+    check = subprocess.run([str(PUBLISH_TOOL), "--check", "--key", str(public_key), "--update-base-url",
+                            harness.UPDATE_BASE, "--files", str(www / "files"), "--info", str(info),
+                            "--signature", str(signature), "--base-url", base_url], capture_output=True, text=True)
+    assert (check.returncode, check.stdout.splitlines()[-1]) == (
+        0, "no errors, 0 warning(s): game starters built with the key take this upload"), check.stdout
+
     assert signed_program(game).update() == []
     assert (game / "stage.pak").read_bytes() == data
+    assert (game / "ステージ.txt").read_bytes() == stage
     assert [s["name"] for s in recorded_starts(game)] == ["game.exe"]

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "digest/file_digests.h"
 #include "digest/fingerprint.h"
+#include "tools/publish_upinfo/served_names.h"
 #include "update_info/line_text.h"
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
@@ -57,6 +58,46 @@ std::string UrlSegment(const std::string& utf8) {
   }
   return bytes;
 }
+
+// The name as Windows compares names of the work folder: A to Z as a to z.
+// Only single bytes fold; the second byte of a double-byte character stays.
+std::string FoldedName(const std::string& name) {
+  std::string folded = name;
+  for (size_t i = 0; i < folded.size(); i += ShiftJisCharacterSize(folded, i)) {
+    if (ShiftJisCharacterSize(folded, i) == 1) folded[i] = LowerAscii(folded[i]);
+  }
+  return folded;
+}
+
+// The note that a file of a subfolder, such as example, lands in the game's
+// folder itself.
+std::string FlattenedNote(const std::filesystem::path& example) {
+  return "game starters download every file into the game's folder itself, under its own name: subfolders are not "
+         "kept (" + Utf8(example) + " lands as " + Utf8(example.filename()) + ")";
+}
+
+// Files that would land on one file of the work folder, all of them in one
+// refusal.
+class TNameOwners {
+ public:
+  void Add(const std::string& name, const std::filesystem::path& relative) {
+    const auto [owner, added] = owners_.emplace(FoldedName(name), relative);
+    if (!added) {
+      clashes_ += "\n  " + Utf8(relative.filename()) + ": " + Utf8(owner->second) + " and " + Utf8(relative);
+      if (example_.empty()) example_ = relative.has_parent_path() ? relative : owner->second;
+    }
+  }
+  void RefuseClashes() const {
+    if (clashes_.empty()) return;
+    throw EPublication("two files would both be downloaded as the same file of the game's folder (letter case aside):" +
+                       clashes_ + "\n" + FlattenedNote(example_) + "; rename one of each pair");
+  }
+
+ private:
+  std::map<std::string, std::filesystem::path> owners_;  // folded name in the work folder -> path in the folder
+  std::string clashes_;
+  std::filesystem::path example_;  // a file of a subfolder among the clashes
+};
 
 std::string Line(std::initializer_list<std::string> fields) {
   std::string line;
@@ -131,34 +172,65 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
             [](const auto& a, const auto& b) { return a.generic_u8string() < b.generic_u8string(); });
   if (relatives.empty()) throw EPublication("no files in " + Utf8(publication.folder));
 
-  TSecHash sec_hash;
+  // Every name first, so that a folder that cannot be published is refused
+  // before a single file is read.
   std::vector<TPublishedFile> files;
-  std::map<std::string, std::string> owners;  // name in the work folder -> path in the folder
+  TNameOwners owners;
   for (const auto& relative : relatives) {
     TPublishedFile file;
     file.relative = relative;
-    std::string path_url = base;
-    for (const auto& segment : relative) path_url += "/" + UrlSegment(Utf8(segment));
-    file.name = UrlToFileName(path_url);
+    file.url = base;
+    for (const auto& segment : relative) file.url += "/" + UrlSegment(Utf8(segment));
+    file.name = UrlToFileName(file.url);
     if (IsReservedFileName(AsciiOf(file.name))) throw EPublication("file name that Windows keeps for a device: " + Utf8(relative));
-    const auto [owner, added] = owners.emplace(file.name, Utf8(relative));
-    if (!added) {
-      throw EPublication("two files would both be downloaded as " + Utf8(relative.filename()) + ": " +
-                         owner->second + " and " + Utf8(relative));
-    }
-    file.digests = ReadFileDigests(sec_hash, publication.folder / relative);
-    // The name stays the last segment, so the work folder gets the same file
-    // from either address.
-    file.url = publication.content_addressed ? base + "/" + ContentFolderName(*file.digests.sha256) + "/" + file.name
-                                             : path_url;
+    owners.Add(file.name, relative);
     if (Utf8(relative) == publication.start) start_name = file.name;
     files.push_back(std::move(file));
   }
+  owners.RefuseClashes();
   if (start_name.empty()) throw EPublication("the program to start is not among the files: " + publication.start);
+  TSecHash sec_hash;
+  for (TPublishedFile& file : files) {
+    file.digests = ReadFileDigests(sec_hash, publication.folder / file.relative);
+    // The name stays the last segment, so the work folder gets the same file
+    // from either address.
+    if (publication.content_addressed) file.url = base + "/" + ContentFolderName(*file.digests.sha256) + "/" + file.name;
+  }
   // The program comes last, right before its start, so that a run broken
   // off on the way never starts a program whose data is not yet in place.
   std::stable_partition(files.begin(), files.end(), [&](const TPublishedFile& file) { return file.name != start_name; });
   return files;
+}
+
+// Where names outside ASCII can be served, and how to bring them there.
+std::string NameAdvice(bool content_addressed) {
+  std::string advice =
+      "names outside ASCII: object stores (Amazon S3, Google Cloud Storage, Azure Blob Storage) and some CDNs cannot "
+      "hold Shift-JIS names and answer 404; serve such files from a web server (nginx, Apache on Linux) or give them "
+      "ASCII names. ";
+  if (!content_addressed) {
+    return advice + "The files of --files carry this system's names: rename them on the server (convmv -f utf8 -t "
+                    "cp932), or publish with --content-addressed, whose tree names them in Shift-JIS";
+  }
+  if (!FileNamesAreBytes()) {
+    return advice + "The upload tree written here names them by their characters: on a Linux server rename them "
+                    "to Shift-JIS (convmv -f utf8 -t cp932 -r --notest files)";
+  }
+  return advice + "The upload tree names them in Shift-JIS: upload it as it is (rsync, scp, tar), with no conversion "
+                  "of names";
+}
+
+// A game starter asks for a name outside ASCII by its Shift-JIS bytes, which
+// a server finds only under a file named by them.
+std::vector<std::string> NameWarnings(const std::vector<TPublishedFile>& files, bool content_addressed) {
+  std::vector<std::string> warnings;
+  for (const TPublishedFile& file : files) {
+    if (IsAsciiName(file.url)) continue;
+    warnings.push_back(Utf8(file.relative) + " is asked for as " + RequestedPath(file.url) +
+                       " (its Shift-JIS bytes): the server must hold it under a file named by those bytes");
+  }
+  if (!warnings.empty()) warnings.push_back(NameAdvice(content_addressed));
+  return warnings;
 }
 
 }  // namespace
@@ -199,12 +271,15 @@ TPublished Publish(const TPublication& publication) {
   // The game starter stops the transfer of larger update information at the cap.
   if (text.size() > kMaxUpdateInformationBytes) throw EPublication("the update information would be larger than 1 MiB");
 
-  TPublished published{std::move(text), {}};
+  TPublished published{std::move(text), {}, NameWarnings(files, publication.content_addressed), {}};
+  const auto in_subfolder = std::find_if(files.begin(), files.end(),
+                                         [](const TPublishedFile& file) { return file.relative.has_parent_path(); });
+  if (in_subfolder != files.end()) published.notes.push_back(FlattenedNote(in_subfolder->relative));
   if (publication.content_addressed) {
     for (const TPublishedFile& file : files) {
       published.uploads.push_back({publication.folder / file.relative,
                                    std::filesystem::path("files") / ContentFolderName(*file.digests.sha256) /
-                                       file.relative.filename(),
+                                       ServedFileName(file.name),
                                    file.digests});
     }
   }

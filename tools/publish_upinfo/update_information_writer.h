@@ -39,7 +39,9 @@ struct TPublication {
 // A game file's place in the tree uploaded for content-addressed publishing.
 struct TUploadFile {
   std::filesystem::path source;  // the game file, inside the publication's folder
-  std::filesystem::path target;  // inside the tree: files/<content folder>/<name>
+  // Inside the tree: files/<content folder>/<name>, the name as the server
+  // is asked for it (ServedFileName: its Shift-JIS bytes on Linux).
+  std::filesystem::path target;
   TFileDigests digests;          // its size and SHA-256 as published
 };
 
@@ -47,6 +49,11 @@ struct TUploadFile {
 struct TPublished {
   std::string text;                  // the update information file's bytes
   std::vector<TUploadFile> uploads;  // content-addressed: every file's place, in DLD line order; else none
+  // UTF-8 texts for the publisher, each said once: what may keep a server
+  // from answering (names outside ASCII), and what the game starters make
+  // of the folder (its subfolders are not kept).
+  std::vector<std::string> warnings;
+  std::vector<std::string> notes;
 };
 
 // A publication that cannot be written: the text says why.
@@ -78,7 +85,8 @@ std::string ContentFolderName(const TSha256Digest& sha256);
 //   OPN<TAB>name<TAB>fingerprint       for the program to start
 // Every file of the folder and its subfolders is downloaded into the game
 // starter's work folder under its own name (the last URL segment), so two
-// files of one name are refused, as are names that a game starter would
+// files of one name (letter case of A to Z aside, as Windows names go) are
+// refused, all such pairs in one message, as are names that a game starter would
 // read otherwise than written (blanks, control characters, "\", ":", "?",
 // "#", "%", device names) and characters outside code page 932. A game
 // starter compares its own address with the FOR lines byte for byte, so an
@@ -86,7 +94,9 @@ std::string ContentFolderName(const TSha256Digest& sha256);
 // https://, with a blank, a control character, a character outside ASCII or
 // a slash at the end) is refused too. The name (the last URL segment) is the
 // same either way, and the SUM lines name the files by it, so a game starter
-// reads the same files from both forms.
+// reads the same files from both forms. A name outside ASCII gets a warning
+// with the path a game starter asks for; a folder with subfolders gets the
+// note that they are not kept.
 TPublished Publish(const TPublication& publication);
 
 // Publish's update information file alone.

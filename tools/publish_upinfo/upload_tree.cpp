@@ -1,5 +1,6 @@
 #include "tools/publish_upinfo/upload_tree.h"
 
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/exceptions.h"
 #include "core/system/read_only_file.h"
 #include "core/system/sha256.h"
+#include "tools/publish_upinfo/output_file.h"
 
 namespace gs {
 namespace {
@@ -73,15 +75,17 @@ void Copy(const TUploadFile& upload, const std::filesystem::path& target) {
   TPartialCopy aside(aside_path);
   std::optional<TSha256Digest> copied;
   {
+    errno = 0;
     std::ofstream out(aside.Path(), std::ios::binary | std::ios::trunc);
-    if (!out) throw EPublication("cannot create " + Utf8(aside.Path()));
+    if (!out) throw EPublication("cannot create " + Utf8(aside.Path()) + ": " + SystemReasonOf(errno));
     try {
+      errno = 0;
       copied = Sha256OfFile(upload.source, upload.digests.size, &out);
+      out.close();
     } catch (const Exception& error) {
       throw EPublication("cannot read " + Utf8(upload.source) + ": " + error.what());
     }
-    out.close();
-    if (!out) throw EPublication("cannot write " + Utf8(aside.Path()));
+    if (!out) throw EPublication("cannot write " + Utf8(aside.Path()) + ": " + SystemReasonOf(errno));
   }
   if (copied != upload.digests.sha256) {
     throw EPublication("file changed while it was being published (publish again): " + Utf8(upload.source));

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "win32/system/handle_owners.h"
+
 namespace gs {
 namespace {
 
@@ -22,6 +24,40 @@ std::wstring FullPath(const std::wstring& path) {
       return full;
     }
     full.resize(length);  // length counts the terminating NUL here
+  }
+}
+
+std::wstring LongFullPath(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  const std::wstring name = OpenableName(full);
+  std::wstring long_path(name.size() + 1, L'\0');
+  for (;;) {
+    const DWORD length = GetLongPathNameW(name.c_str(), long_path.data(), static_cast<DWORD>(long_path.size()));
+    if (length == 0) return full;
+    if (length < long_path.size()) {
+      long_path.resize(length);
+      return long_path;
+    }
+    long_path.resize(length);  // length counts the terminating NUL here
+  }
+}
+
+std::wstring StoredPath(const std::wstring& path) {
+  TKernelHandle item(CreateFileW(OpenableName(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS,  // a folder opens too
+                                 nullptr));
+  if (!item.Valid()) return LongFullPath(path);
+  std::wstring stored(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(item.Get(), stored.data(), static_cast<DWORD>(stored.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return LongFullPath(path);
+    if (length < stored.size()) {
+      stored.resize(length);
+      return stored;
+    }
+    stored.resize(length);  // length counts the terminating NUL here
   }
 }
 

@@ -56,6 +56,38 @@ void TButton::Create(HWND parent, int id, const std::wstring& caption, TControlP
                      HFONT font) {
   DWORD style = WS_VISIBLE | WS_TABSTOP | (role == Role::Default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
   handle_ = CreateControl(parent, id, L"BUTTON", caption, style, 0, place, font);
+  SetWindowSubclass(handle_, &ButtonProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+TButton::~TButton() {
+  // As for the memo: the window may outlive the object.
+  if (handle_ && IsWindow(handle_)) SetWindowSubclass(handle_, &ButtonProc, 0, 0);
+}
+
+LRESULT CALLBACK TButton::ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                     UINT_PTR subclass_id, DWORD_PTR button) {
+  TButton* self = reinterpret_cast<TButton*>(button);
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(window, &ButtonProc, subclass_id);
+    if (self) self->handle_ = nullptr;
+    return DefSubclassProc(window, message, wparam, lparam);
+  }
+  if (!self) return DefSubclassProc(window, message, wparam, lparam);
+  self->repaints_.BeforeMessage(window, message, wparam);
+  LRESULT result = 0;
+  if (message == WM_ENABLE) {
+    // A themed button redraws itself at once when it is enabled or
+    // disabled; like its other changes, the new look waits for the next
+    // paint, which shows it once however often it changed meanwhile.
+    DefSubclassProc(window, WM_SETREDRAW, FALSE, 0);
+    result = DefSubclassProc(window, message, wparam, lparam);
+    DefSubclassProc(window, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(window, nullptr, TRUE);
+  } else {
+    result = DefSubclassProc(window, message, wparam, lparam);
+  }
+  self->repaints_.AfterMessage(window, message);
+  return result;
 }
 
 void TButton::SetEnabled(bool enabled) {
@@ -102,15 +134,19 @@ LRESULT CALLBACK TMemo::MemoProc(HWND window, UINT message, WPARAM wparam, LPARA
       self->ShowPending();
       return 0;
     }
-    self->BeforeMessage(message);
+    self->BeforeMessage(message, wparam);
   }
   if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &MemoProc, subclass_id);
   LRESULT result = DefSubclassProc(window, message, wparam, lparam);
   if (message == WM_GETDLGCODE) result = WithoutEscape(result, lparam);
+  if (TMemo* self = reinterpret_cast<TMemo*>(memo); self && self->handle_) {
+    self->repaints_.AfterMessage(window, message);
+  }
   return result;
 }
 
-void TMemo::BeforeMessage(UINT message) {
+void TMemo::BeforeMessage(UINT message, WPARAM wparam) {
+  repaints_.BeforeMessage(handle_, message, wparam);
   if (ReadsText(message)) {
     ShowPending();
   } else if (message == WM_NCDESTROY) {

@@ -8,15 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "win32/ui/undone_state_repaints.h"
+
 namespace gs {
 
 struct TControlPlace {
   int left, top, width, height;  // in the parent's client area, at 96 DPI
 };
 
+// A push button. Its window finds the object by its address, so the object
+// stays where it is from Create on.
 class TButton {
  public:
   enum class Role { Normal, Default };
+  TButton() = default;
+  TButton(const TButton&) = delete;
+  TButton& operator=(const TButton&) = delete;
+  ~TButton();
   void Create(HWND parent, int id, const std::wstring& caption, TControlPlace place, Role role, HFONT font);
   HWND Handle() const { return handle_; }
   bool Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
@@ -26,8 +34,12 @@ class TButton {
   void SetEnabled(bool enabled);
 
  private:
+  static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                     UINT_PTR subclass_id, DWORD_PTR button);
+
   HWND handle_ = nullptr;
   HWND focus_heir_ = nullptr;  // where the focus went when this button was disabled
+  TUndoneStateRepaints repaints_;
 };
 
 // A read-only multi-line text box with both scroll bars, so lines never wrap.
@@ -59,7 +71,7 @@ class TMemo {
  private:
   static LRESULT CALLBACK MemoProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                    UINT_PTR subclass_id, DWORD_PTR memo);
-  void BeforeMessage(UINT message);
+  void BeforeMessage(UINT message, WPARAM wparam);
   // Puts the pending lines into the box in one go and scrolls the last one
   // into view.
   void ShowPending();
@@ -72,6 +84,10 @@ class TMemo {
   // A hidden box's whole text as last set, until someone reads it.
   std::optional<std::wstring> replacement_;
   bool hidden_ = false;
+  // The start button's focus passes through the box while a transfer runs;
+  // the edit box would redraw itself whole with its frame and scroll bars
+  // at each focus change.
+  TUndoneStateRepaints repaints_;
 };
 
 }  // namespace gs

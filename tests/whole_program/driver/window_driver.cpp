@@ -15,6 +15,7 @@
 //   close <hwnd>              the close box (WM_SYSCOMMAND SC_CLOSE, posted)
 //   closebox <hwnd>           clicks the middle of the close box in the window's caption
 //                             with the mouse (SendInput); the window's hit test tells where
+//   minimize <hwnd>           minimises a window, as another program may (ShowWindowAsync)
 //   errortext <code>          the system's text for a Windows error code
 //   hold <path>               opens a file for reading and shares nothing with others, so
 //                             that no other program can read it, until release <path>
@@ -310,6 +311,7 @@ std::string Run(const std::string& line) {
     return "true";
   }
   if (command == "closebox") return ClickCloseBox(window);
+  if (command == "minimize") return ShowWindowAsync(window, SW_MINIMIZE) ? "true" : "false";
   return "{\"error\":\"unknown command\"}";
 }
 

@@ -65,7 +65,8 @@ TEST_F(HttpCliTest, StoresA404PageAndRaises) {
             "GET /missing.zip HTTP/1.0\r\n"
             "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
             "User-Agent: Mozilla/3.0123 (compatible)\r\n"
-            "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n\r\n");
+            "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
+            "Connection: keep-alive\r\n\r\n");
 }
 
 TEST_F(HttpCliTest, Answers401And407AreNoFailures) {

@@ -1,0 +1,289 @@
+// The publishing tool's check of an upload: a good upload passes, and each
+// mistake a publisher makes is found at its line, as a game starter built
+// with the key would refuse it (or, for a warning, still take it).
+#include "tools/publish_upinfo/upload_check.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_signer.h"
+#include "tools/publish_upinfo/update_information_writer.h"
+#include "tools/publish_upinfo/upload_tree.h"
+
+namespace gs {
+namespace {
+
+using std::chrono::days;
+using std::chrono::sys_days;
+
+const std::chrono::year_month_day kToday = std::chrono::year(2026) / 12 / 17;
+constexpr char kUpdateBase[] = "http://update.example.com";
+constexpr char kBaseUrl[] = "http://cdn.example.com/files";
+// Shift-JIS ステージ.txt.
+const std::string kStage = "\x83\x58\x83\x65\x81\x5b\x83\x57.txt";
+
+// Lines of the sample publication, from 1.
+enum : size_t { kVerLine = 1, kForLine, kExpLine, kStageSumLine, kGameSumLine, kStageDldLine, kGameDldLine, kOpnLine };
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The line of text that begins with start, without its line break.
+std::string LineStarting(const std::string& text, const std::string& start) {
+  const size_t at = text.find("\r\n" + start) + 2;
+  return text.substr(at, text.find("\r\n", at) - at);
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+}
+
+// Every CR of a text dropped: its line breaks made LF.
+std::string WithLf(const std::string& text) {
+  std::string lf;
+  for (char c : text) {
+    if (c != '\r') lf += c;
+  }
+  return lf;
+}
+
+// A content-addressed publication of a program and a data file with a
+// Shift-JIS name in a subfolder, its tree placed and the file signed.
+class TSampleUpload {
+ public:
+  TSampleUpload() {
+    folder_.WriteFile("game/game.exe", "the program");
+    folder_.WriteFile(u8"game/data/ステージ.txt", "stage one");
+    const TPublished published = Publish({folder_.Path() / "game",
+                                          kBaseUrl,
+                                          "game.exe",
+                                          "",
+                                          20261217,
+                                          {kUpdateBase},
+                                          std::chrono::year_month_day(sys_days(kToday) + days(30)),
+                                          true});
+    PlaceUploadFiles(Tree(), published.uploads);
+    upload.public_key_pem = signer.PublicKeyPem();
+    upload.update_base_urls = {kUpdateBase};
+    Sign(published.text);
+    upload.files = {Tree(), true, kBaseUrl};
+    upload.today = kToday;
+  }
+
+  std::filesystem::path Tree() const { return folder_.Path() / "site"; }
+  // The DLD line of ステージ.txt, the first one.
+  std::string StageDownload() const { return LineStarting(upload.information, "DLD\t"); }
+  // The tree's file of ステージ.txt, named by its Shift-JIS bytes.
+  std::filesystem::path StageInTree() const {
+    const std::string line = StageDownload();
+    const std::string url = line.substr(4, line.rfind('\t') - 4);
+    return Tree() / "files" / std::filesystem::path(url.substr(std::string(kBaseUrl).size() + 1));
+  }
+  void Sign(const std::string& text) {
+    upload.information = text;
+    upload.signature = signer.Sign(text);
+  }
+
+  test::TTestSigner signer;
+  TUploadToCheck upload;
+
+ private:
+  test::TempFolder folder_;
+};
+
+struct TExpected {
+  TFindingKind kind;
+  size_t line;
+  std::string part;  // of the text
+};
+
+TEST(UploadCheck, FindsNothingInAGoodUpload) {
+  TSampleUpload sample;
+  const std::vector<TFinding> findings = CheckUpload(sample.upload);
+  for (const TFinding& finding : findings) ADD_FAILURE() << finding.line << ": " << finding.text;
+  EXPECT_FALSE(HasErrors(findings));
+}
+
+TEST(UploadCheck, FindsEachMistakeAtItsLine) {
+  using enum TFindingKind;
+  const test::TTestSigner other_signer;
+  const auto expiring = [](int days_after_today) {
+    return [days_after_today](TSampleUpload& s) {
+      const std::chrono::year_month_day day(sys_days(kToday) + days(days_after_today));
+      char text[32];
+      std::snprintf(text, sizeof(text), "EXP\t%04d%02u%02u", static_cast<int>(day.year()),
+                    static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+      s.Sign(Replaced(s.upload.information, LineStarting(s.upload.information, "EXP"), text));
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void(TSampleUpload&)> mistake;
+    std::vector<TExpected> expected;
+  } cases[] = {
+      {"edited after signing",
+       [](TSampleUpload& s) {
+         s.upload.information = Replaced(s.upload.information, "VER\t20261217", "VER\t20261218");
+       },
+       {{Error, 0, "the signature does not match the file"}}},
+      {"signed with another key",
+       [&](TSampleUpload& s) { s.upload.signature = other_signer.Sign(s.upload.information); },
+       {{Error, 0, "the signature does not match the file"}}},
+      {"LF line breaks after signing",
+       [](TSampleUpload& s) { s.upload.information = WithLf(s.upload.information); },
+       {{Error, 0, "its line breaks were changed to LF after signing"}}},
+      {"LF line breaks signed so, then edited",
+       [](TSampleUpload& s) {
+         s.Sign(WithLf(s.upload.information));
+         s.upload.information += "MSG\tadded\n";
+       },
+       {{Error, 0, "LF line breaks without CR"}}},
+      {"byte-order mark added after signing",
+       [](TSampleUpload& s) { s.upload.information = "\xEF\xBB\xBF" + s.upload.information; },
+       {{Error, 0, "a UTF-8 byte-order mark was added"},
+        {Warning, 1, "byte-order mark"},
+        {Error, 0, "VER 行がありません"}}},
+      {"no signature",
+       [](TSampleUpload& s) { s.upload.signature.reset(); },
+       {{Error, 0, "there is no signature file"}}},
+      {"signature larger than a game starter fetches",
+       [](TSampleUpload& s) { s.upload.signature = std::string(1025, '0'); },
+       {{Error, 0, "more than 1,024 bytes"}}},
+      {"signature of another form",
+       [](TSampleUpload& s) { s.upload.signature = "not DER"; },
+       {{Error, 0, "not the DER signature"}}},
+      {"update information larger than 1 MiB",
+       [](TSampleUpload& s) { s.Sign(s.upload.information + "REM\t" + std::string(1 << 20, 'x') + "\r\n"); },
+       {{Error, 0, "more than 1 MiB"}}},
+      {"no VER line",
+       [](TSampleUpload& s) { s.Sign(Replaced(s.upload.information, "VER\t20261217\r\n", "")); },
+       {{Error, 0, "VER 行がありません"}}},
+      {"malformed SUM line",
+       [](TSampleUpload& s) { s.Sign(Replaced(s.upload.information, "SUM\tgame.exe\t11\t", "SUM\tgame.exe\t1x\t")); },
+       {{Error, kGameSumLine, "SUM 行が正しくありません"}}},
+      {"no FOR line for the game starters' address",
+       [](TSampleUpload& s) {
+         s.upload.update_base_urls = {kUpdateBase, "http://beta.example.com"};
+       },
+       {{Error, 0, "no FOR line names http://beta.example.com/qzd/updates/1.0/upinfo.txt"}}},
+      {"a serial below the one published so far",
+       [](TSampleUpload& s) { s.upload.published_information = "VER\t2026121721\r\n"; },
+       {{Error, kVerLine, "the serial 20261217 is lower than 2026121721 of the update information published so far"}}},
+      {"the serial published so far", [](TSampleUpload& s) { s.upload.published_information = "VER\t20261217\r\n"; },
+       {}},
+      {"EXP yesterday", expiring(-1), {{Error, kExpLine, "the file expired"}}},
+      {"EXP in 2 days", expiring(2), {{Warning, kExpLine, "2 day(s) after today"}}},
+      {"EXP today", expiring(0), {{Warning, kExpLine, "0 day(s) after today"}}},
+      {"EXP in 3 days", expiring(3), {}},
+      {"a file missing from the tree",
+       [](TSampleUpload& s) { std::filesystem::remove(s.StageInTree()); },
+       {{Error, kStageDldLine, "the file is missing"}}},
+      {"a file changed in the tree",
+       [](TSampleUpload& s) { WriteBytes(s.StageInTree(), "stage 1!!"); },
+       {{Error, kStageDldLine, "is not the one its SUM line names"}, {Error, kStageDldLine, "the fingerprint"}}},
+      {"a file named in UTF-8 in the tree",
+       [](TSampleUpload& s) {
+         const std::filesystem::path file = s.StageInTree();
+         std::filesystem::rename(file, file.parent_path() / u8"ステージ.txt");
+       },
+       {{Error, kStageDldLine, "A file of that name in UTF-8 is there"}}},
+      {"a wrong fingerprint",
+       [](TSampleUpload& s) {
+         const std::string line = LineStarting(s.upload.information, "OPN");
+         s.Sign(Replaced(s.upload.information, line, line.substr(0, line.size() - 10) + "0000000000"));
+       },
+       {{Error, kOpnLine, "the fingerprint 0000000000 is not the file's"}}},
+      {"two downloads of one file of the game's folder",
+       [](TSampleUpload& s) {
+         s.Sign(s.upload.information + Replaced(s.StageDownload(), "/files/", "/other/") + "\r\n");
+       },
+       {{Error, kOpnLine + 1, "writes the same file of the game's folder as line 6"},
+        {Error, kOpnLine + 1, "not below http://cdn.example.com/files"}}},
+      {"a name the program does not take",
+       [](TSampleUpload& s) {
+         s.Sign(s.upload.information + "SUM\tcon.txt\t1\t" + std::string(64, '0') + "\r\nDLD\thttp://h/con.txt\tX\r\n");
+       },
+       {{Error, kOpnLine + 2, "game starters take no such name"}}},
+      {"a start of a file no line downloads",
+       [](TSampleUpload& s) {
+         s.Sign(s.upload.information + "SUM\tother.exe\t1\t" + std::string(64, '0') + "\r\nOPN\tother.exe\tX\r\n");
+       },
+       {{Warning, kOpnLine + 2, "no DLD line before it downloads other.exe"}}},
+      {"a download from another scheme",
+       [](TSampleUpload& s) {
+         const std::string line = s.StageDownload();
+         s.Sign(Replaced(s.upload.information, line, Replaced(line, "http://", "ftp://")));
+       },
+       {{Error, kStageDldLine, "http:// and https://"}, {Error, kStageDldLine, "not below"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSampleUpload sample;
+    c.mistake(sample);
+    const std::vector<TFinding> findings = CheckUpload(sample.upload);
+    ASSERT_EQ(findings.size(), c.expected.size());
+    for (size_t i = 0; i < findings.size(); ++i) {
+      EXPECT_EQ(findings[i].kind, c.expected[i].kind) << findings[i].text;
+      EXPECT_EQ(findings[i].line, c.expected[i].line) << findings[i].text;
+      EXPECT_NE(findings[i].text.find(c.expected[i].part), std::string::npos) << findings[i].text;
+    }
+    EXPECT_EQ(HasErrors(findings), !c.expected.empty() && c.expected[0].kind == Error);
+  }
+}
+
+TEST(UploadCheck, ShowsTheLineOfAFindingAsText) {
+  TSampleUpload sample;
+  std::filesystem::remove_all(sample.Tree() / "files");
+  const std::vector<TFinding> findings = CheckUpload(sample.upload);
+  ASSERT_EQ(findings.size(), 2u) << "each missing file once, and not again at the start";
+  EXPECT_EQ(findings[0].line, size_t{kStageDldLine});
+  const std::string stage = reinterpret_cast<const char*>(u8"/ステージ.txt");
+  EXPECT_TRUE(findings[0].line_text.starts_with("DLD<TAB>http://cdn.example.com/files/")) << findings[0].line_text;
+  EXPECT_NE(findings[0].line_text.find(stage + "<TAB>"), std::string::npos) << findings[0].line_text;
+  EXPECT_NE(findings[0].text.find(stage + " (in "), std::string::npos) << findings[0].text;
+  EXPECT_EQ(findings[1].line, size_t{kGameDldLine});
+  sample.upload.files.base_url.clear();
+  EXPECT_EQ(CheckUpload(sample.upload)[0].text, findings[0].text) << "found by the URL's last two segments alike";
+}
+
+TEST(UploadCheck, FindsFilesOfAServedFolderByTheirUrls) {
+  TSampleUpload sample;
+  // The game folder served as it is, with the tree's update information.
+  const struct {
+    const char* name;
+    std::string base_url;
+  } cases[] = {
+      {"by the URL below the base", kBaseUrl},
+      {"by the last segment", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TUploadToCheck upload = sample.upload;
+    upload.files = {sample.Tree() / "files", false, c.base_url};
+    // Without a base each file is looked for by its name alone.
+    if (c.base_url.empty()) {
+      std::vector<std::filesystem::path> files;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(sample.Tree() / "files")) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+      }
+      for (const auto& file : files) std::filesystem::copy_file(file, sample.Tree() / "files" / file.filename());
+    }
+    const std::vector<TFinding> findings = CheckUpload(upload);
+    for (const TFinding& finding : findings) ADD_FAILURE() << finding.line << ": " << finding.text;
+  }
+}
+
+}  // namespace
+}  // namespace gs
