@@ -55,6 +55,7 @@ TFetchResult TDownloadFetcher::Fetch(const TFetchRequest& request) {
     if (result) return std::move(*result);
   }
   TTransfer* transfer = LineTransfer(request.url);
+  if (!transfer) throw EInOutError(0, L"no transfer free");
   struct TRelease {
     TDownloadFetcher& fetcher;
     ~TRelease() { fetcher.ReleaseLineTransfer(); }
@@ -87,19 +88,27 @@ TFetchResult TDownloadFetcher::Fetch(const TFetchRequest& request) {
 
 TTransfer* TDownloadFetcher::LineTransfer(const std::string& url) {
   if (!parts_.pool) return line_transfer_ = &parts_.transfer;
-  // Transfers ahead end by themselves or, once the program has been told to
-  // end, by abort: the wait for one of them always ends.
-  // Meanwhile nothing more starts ahead: the line's own transfer comes first.
-  line_transfer_ = nullptr;
-  parts_.wait.WaitUntil(
-      [&] {
-        if (!line_transfer_) line_transfer_ = parts_.pool->Acquire(url);
-        if (line_transfer_) return true;
-        Pump(false);
-        return false;
-      },
-      TOnToldToEnd::GoOn);
+  // The line's own transfer comes first: while the pool has none free, the
+  // transfer ahead for the latest line gives its connection up; its part is
+  // kept and its line fetches it.
+  Pump(false);
+  line_transfer_ = parts_.pool->Acquire(url);
+  while (!line_transfer_ && GiveUpLatestAhead(url)) line_transfer_ = parts_.pool->Acquire(url);
   return line_transfer_;
+}
+
+bool TDownloadFetcher::GiveUpLatestAhead(const std::string& url) {
+  const std::string server = ServerOfUrl(url);
+  for (const bool same_server : {true, false}) {
+    for (size_t at = ahead_.size(); at-- > reached_;) {
+      TAhead& ahead = *ahead_[at];
+      if (!ahead.transfer || (same_server && ServerOfUrl(ahead.candidate->request.url) != server)) continue;
+      ahead.transfer->Abort();
+      CollectAhead(ahead);
+      return true;
+    }
+  }
+  return false;
 }
 
 void TDownloadFetcher::ReleaseLineTransfer() {

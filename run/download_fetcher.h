@@ -64,9 +64,12 @@ class TDownloadFetcher : public TFileFetcher {
  private:
   struct TAhead;
 
-  // The line's own transfer: from the pool, waiting for one while its
-  // server's are all busy; nullptr when the wait was given up.
+  // The line's own transfer: from the pool, a transfer ahead giving its
+  // connection up when none is free.
   TTransfer* LineTransfer(const std::string& url);
+  // Aborts the transfer ahead of the latest line, of url's server first;
+  // false when none runs.
+  bool GiveUpLatestAhead(const std::string& url);
   void ReleaseLineTransfer();
   // Runs the try's transfer through the wait and carries out its end.
   TFetchResult Receive(TDownloadTry& attempt, const TTransferStart& start);

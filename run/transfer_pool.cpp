@@ -22,9 +22,13 @@ TTransferPool::TSlot* TTransferPool::Take(TSlot& slot, const std::string& server
 TTransfer* TTransferPool::Acquire(const std::string& url) {
   if (BusyFor(url) >= limit_) return nullptr;
   const std::string server = ServerOfUrl(url);
+  // The one that served it last is the likeliest to have its connection
+  // still open.
+  TSlot* latest = nullptr;
   for (TSlot& slot : slots_) {
-    if (!slot.busy && slot.server == server) return Take(slot, server)->transfer.get();
+    if (!slot.busy && slot.server == server && (!latest || slot.released > latest->released)) latest = &slot;
   }
+  if (latest) return Take(*latest, server)->transfer.get();
   if (static_cast<int>(slots_.size()) < limit_) {
     slots_.push_back({maker_.Make(), {}, false});
     return Take(slots_.back(), server)->transfer.get();
@@ -40,7 +44,9 @@ TTransfer* TTransferPool::Acquire(const std::string& url) {
 
 void TTransferPool::Release(TTransfer& transfer) {
   for (TSlot& slot : slots_) {
-    if (slot.transfer.get() == &transfer) slot.busy = false;
+    if (slot.transfer.get() != &transfer) continue;
+    slot.busy = false;
+    slot.released = ++releases_;
   }
 }
 

@@ -5,6 +5,7 @@
 // for another server or the run ends.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ class TTransferPool {
   // server.
   TTransferPool(TTransferMaker& maker, int limit);
 
-  // A transfer for url's server: an idle one that served it last, a new one,
+  // A transfer for url's server: the idle one that served it last, a new one,
   // or an idle one of another server with its connection closed; nullptr
   // while the server has limit transfers busy or none is idle.
   TTransfer* Acquire(const std::string& url);
@@ -42,12 +43,14 @@ class TTransferPool {
     std::unique_ptr<TTransfer> transfer;
     std::string server;  // the server it last served
     bool busy = false;
+    uint64_t released = 0;  // when it became idle, in releases
   };
   TSlot* Take(TSlot& slot, const std::string& server);
 
   TTransferMaker& maker_;
   const int limit_;
   std::vector<TSlot> slots_;
+  uint64_t releases_ = 0;
 };
 
 }  // namespace gs

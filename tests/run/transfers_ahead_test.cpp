@@ -411,6 +411,30 @@ TEST(TransfersAhead, EndEveryTransferOnTheAbortButtonOrTheCloseBoxWithTheirParts
   }
 }
 
+TEST(TransfersAhead, GiveTheLatestLinesConnectionToTheLineThatNeedsOne) {
+  TAheadRig rig(2);
+  rig.net.answers[UrlOf(0)] = {WholeAnswer(BodyOf(0))};
+  rig.net.answers[UrlOf(1)] = {NotFound(), WholeAnswer(BodyOf(1))};
+  rig.net.answers[UrlOf(2)] = {Stalling(BodyOf(2))};
+  rig.net.answers[UrlOf(3)] = {Stalling(BodyOf(3)), WholeAnswer(BodyOf(3))};
+  rig.GoAhead(4);
+  ASSERT_EQ(rig.Fetch(0).end, TFetchEnd::kWritten);
+  // Line 1 failed ahead while lines 2 and 3 hold both connections: line 3's
+  // gives its connection up.
+  ASSERT_EQ(rig.Fetch(1).end, TFetchEnd::kWritten);
+  EXPECT_EQ(rig.net.requests, (std::vector<std::string>{UrlOf(0), UrlOf(1), UrlOf(2), UrlOf(3), UrlOf(1)}));
+  EXPECT_LE(rig.net.most_open[ServerOfUrl(UrlOf(0))], 2);
+  int steps = 0;
+  rig.wait.each_step = [&] {
+    if (++steps == 3) rig.fetcher.Abort();
+  };
+  EXPECT_EQ(rig.Fetch(2).end, TFetchEnd::kFailed);
+  rig.wait.each_step = nullptr;
+  EXPECT_EQ(rig.Fetch(3).end, TFetchEnd::kWritten) << "its kept part continued at its line";
+  EXPECT_EQ(rig.files.files[LocalOf(3)], BodyOf(3));
+  rig.fetcher.EndAhead();
+}
+
 TEST(TransfersAhead, HoldTheLimitForEachServer) {
   TAheadRig rig(2);
   constexpr int kLines = 10;
