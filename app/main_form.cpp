@@ -22,14 +22,12 @@ constexpr TFormLayout kMainFormLayout{
 TMainForm::TMainForm()
     : HttpCli1(*this), FFiles(*this, [this] { WakeWait(); }), FProxySource([this] { WakeWait(); }),
       FProxy(FProxySource, FClock, *this) {
-  HttpCli1.OnHeaderData = [this] { HttpCli1HeaderData(); };
-  HttpCli1.OnDocData = [this](const char* buffer, int length) { HttpCli1DocData(buffer, length); };
   HttpCli1.ProxyFor = [this](const TUrlParts& url) { return FProxy.ProxyFor(url); };
   CreateHandle(kMainFormLayout);
   CreateControls();
   FormCreate();
   FLeftovers.emplace(FWorkDir);
-  FFetcher.emplace(TFetcherParts{FTransfer, FDownloads, *FLeftovers, *this, FClock, *this});
+  FFetcher.emplace(TFetcherParts{FTransfer, FDownloads, *FLeftovers, *this, FClock, *this, &FTransfers});
   const TRunServices services{*this, *FFetcher, FFiles, FStarter, FWorkDir};
   std::unique_ptr<TUpdateTrust> trust = UpdateTrustOfBuild(services);
   FFiles.Prepare(FWorkDir, trust->DigestKinds());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/application_wait.h"
+#include "app/build_settings.h"
 #include "app/download_leftovers.h"
 #include "app/http_transfer.h"
 #include "app/shell_starter.h"
@@ -60,8 +61,10 @@ class TMainForm : public TForm, private TUpdateView, private TTransferView, priv
   void GetButtonClick();
   void CloseButtonClick();
   void AbortButtonClick();
+  // The label follows the transfer the run waits for: a "." for each header
+  // line, the count received after each block of body.
   void HttpCli1HeaderData();
-  void HttpCli1DocData(const char* buffer, int length);
+  void HttpCli1DocData(int64_t received);
 
   // Fetches url into the work folder under the URL's last path segment.
   // True when a whole answer with a 2xx status arrived and replaced the local
@@ -109,6 +112,8 @@ class TMainForm : public TForm, private TUpdateView, private TTransferView, priv
   void PauseBegins() override;
   void PauseEnds() override;
   void ShowLabel(const std::wstring& text) override;
+  void ShowHeaderLine() override { HttpCli1HeaderData(); }
+  void ShowReceived(int64_t count) override { HttpCli1DocData(count); }
   // The run's one wait, for digests, proxy look-ups and transfers: the
   // window repaints and answers, the start button is off; once the window is
   // closed the wait may be given up.
@@ -131,6 +136,10 @@ class TMainForm : public TForm, private TUpdateView, private TTransferView, priv
   TSteadyRunClock FClock;
   TProxyPolicy FProxy;
   THttpTransfer FTransfer{HttpCli1, FProxy};
+  // The run's transfers, several at once; the window's own client is the
+  // first of them.
+  THttpTransferMaker FTransferMaker{FTransfer, *this, FProxy};
+  TTransferPool FTransfers{FTransferMaker, kConnectionsPerServer};
   TWorkFolderDownloads FDownloads;
   // Made once the work folder is known.
   std::optional<TWorkFolderLeftovers> FLeftovers;

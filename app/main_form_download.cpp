@@ -34,7 +34,7 @@ void TMainForm::ShowLabel(const std::wstring& text) { InfoLabel.SetCaption(text)
 
 void TMainForm::HttpCli1HeaderData() { InfoLabel.SetCaption(InfoLabel.Caption() + L"."); }
 
-void TMainForm::HttpCli1DocData(const char*, int) { InfoLabel.SetCaption(ReceivedSoFarText(HttpCli1.RcvdCount())); }
+void TMainForm::HttpCli1DocData(int64_t received) { InfoLabel.SetCaption(ReceivedSoFarText(received)); }
 
 void TMainForm::AbortButtonClick() { FFetcher->Abort(); }
 

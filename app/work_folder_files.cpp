@@ -31,6 +31,10 @@ std::optional<std::wstring> TWorkFolderFiles::BeginChecks(const std::vector<std:
 
 TFileDigests TWorkFolderFiles::Digests(const std::wstring& path) { return checks_->DigestsOf(path, wait_); }
 
+std::optional<TFileDigests> TWorkFolderFiles::ReadyDigests(const std::wstring& path) {
+  return checks_->ReadyDigestsOf(path);
+}
+
 THeldFile TWorkFolderFiles::ReadAndHold(const std::wstring& path) { return checks_->ReadAndHold(path, wait_); }
 
 void TWorkFolderFiles::Downloaded(const std::wstring& path, const TFileDigests& digests) {

@@ -23,6 +23,7 @@ class TWorkFolderFiles : public TWorkFiles {
   bool Exists(const std::wstring& path) override;
   std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths) override;
   TFileDigests Digests(const std::wstring& path) override;
+  std::optional<TFileDigests> ReadyDigests(const std::wstring& path) override;
   THeldFile ReadAndHold(const std::wstring& path) override;
   void Downloaded(const std::wstring& path, const TFileDigests& digests) override;
   std::optional<std::wstring> EndChecks() override;

@@ -88,6 +88,11 @@ void TFileChecks::Record(const std::string& name, const TFileStamp& stamp, int64
 }
 
 TFileReading TFileChecks::AwaitReading(const std::wstring& path, TWorkWait& wait) {
+  if (const auto taken = taken_ahead_.find(path); taken != taken_ahead_.end()) {
+    TFileReading reading = std::move(taken->second);
+    taken_ahead_.erase(taken);
+    return reading;
+  }
   TDigestWorkers& workers = Workers();
   if (std::optional<TFileReading> reading = workers.Take(path)) return std::move(*reading);
   THourglassThenDefault hourglass;
@@ -118,6 +123,24 @@ TFileDigests TFileChecks::DigestsOf(const std::wstring& path, TWorkWait& wait) {
     stamp = StampNow(path);
     if (!stamp) throw ESecHashException();
   }
+}
+
+std::optional<TFileDigests> TFileChecks::ReadyDigestsOf(const std::wstring& path) {
+  const std::optional<TFileStamp> stamp = StampNow(path);
+  if (!stamp) return std::nullopt;
+  if (const std::optional<std::string> name = NameOf(path)) {
+    if (const TDigestRecord* record = HoldingRecord(*name, *stamp)) return record->digests;
+  }
+  auto taken = taken_ahead_.find(path);
+  if (taken == taken_ahead_.end()) {
+    if (!workers_) return std::nullopt;
+    std::optional<TFileReading> reading = workers_->Take(path);
+    if (!reading) return std::nullopt;
+    taken = taken_ahead_.emplace(path, std::move(*reading)).first;
+  }
+  const TFileReading& reading = taken->second;
+  if (reading.failure || !reading.unchanged || !(reading.stamp == *stamp)) return std::nullopt;
+  return reading.digests;
 }
 
 THeldFile TFileChecks::ReadAndHold(const std::wstring& path, TWorkWait& wait) {
@@ -223,6 +246,7 @@ void TFileChecks::Drop() {
   records_changed_ = false;
   names_of_run_.clear();
   downloaded_.clear();
+  taken_ahead_.clear();
 }
 
 }  // namespace gs

@@ -49,6 +49,11 @@ class TFileChecks {
   // EInOutError when it cannot be read, EAbort when the program was told to
   // end before the read was done.
   TFileDigests DigestsOf(const std::wstring& path, TWorkWait& wait);
+  // The file's digests when they are known without waiting: from a record
+  // that holds, or from its read ahead once that is done and still stands
+  // for the file; nullopt otherwise. A read taken here serves DigestsOf
+  // later: no file is read twice for it.
+  std::optional<TFileDigests> ReadyDigestsOf(const std::wstring& path);
   // Reads the file whole now, under the hourglass, and keeps it held; to its
   // end even when the program is told to end meanwhile. Exceptions as
   // DigestsOf but EAbort.
@@ -86,6 +91,8 @@ class TFileChecks {
   // Files written in this run, by name, with their paths.
   std::map<std::string, std::wstring> downloaded_;
   std::unique_ptr<TDigestWorkers> workers_;
+  // Reads ahead taken by ReadyDigestsOf, waiting for DigestsOf.
+  std::map<std::wstring, TFileReading> taken_ahead_;
 };
 
 }  // namespace gs

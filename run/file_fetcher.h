@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,6 +36,17 @@ struct TFetchRequest {
   // For a body that continued kept bytes: whether the whole file is the one
   // its line names, asked before it replaces the local file.
   std::function<bool(const TFileDigests&)> continued_file_fits;
+};
+
+// A download line that may fetch its file ahead of its turn (run/ahead_lines.h):
+// the request its line will make, and whether the check of its local file
+// says it must be fetched: nullopt while the check has no result yet.
+struct TAheadCandidate {
+  explicit TAheadCandidate(TFetchRequest request) : request(std::move(request)) {}
+  TFetchRequest request;
+  // What request.check points at.
+  std::optional<TBodyCheck> check;
+  std::function<std::optional<bool>()> must_fetch;
 };
 
 enum class TFetchEnd {
@@ -70,6 +82,14 @@ class TFileFetcher {
   // given: removes the partial files of other URLs and those left for
   // longer than a week, with what programs ended while writing left.
   virtual void RemoveLeftovers(const std::vector<std::string>& named_urls) = 0;
+  // The download lines of the run that may fetch ahead, in line order: while
+  // a later Fetch waits, their transfers may start into their partial files;
+  // Fetch for the same URL and local file then takes up the transfer. A
+  // fetcher that fetches one file at a time ignores them.
+  virtual void GoAhead(std::vector<std::unique_ptr<TAheadCandidate>> lines) { (void)lines; }
+  // Ends the transfers ahead that no line took up, their parts kept as for
+  // any transfer cut short.
+  virtual void EndAhead() {}
 };
 
 }  // namespace gs

@@ -1,10 +1,11 @@
 // One transfer of a URL into a receive stream, as the fetcher drives it:
 // started, waited for through the run's one wait, maybe aborted, and ended
 // with its outcome. The window program runs it on its HTTP client; the
-// tests script it. Several transfers may later run side by side through
-// this interface, each its own.
+// tests script it. Several run side by side, each on its own connection
+// (run/transfer_pool.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ struct TTransferStart {
   TReceiveStream* stream = nullptr;
   // Called at the end of each answer's header, before its body.
   std::function<void(const TResponseParser& answer)> at_header_end;
+  // Called for each header line taken in, and after each block of body
+  // stored with the count received so far; either may be empty.
+  std::function<void()> on_header_line;
+  std::function<void(int64_t received)> on_body_data;
 };
 
 class TTransfer {

@@ -3,6 +3,7 @@
 // what.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace gs {
@@ -20,6 +21,10 @@ class TTransferView {
   virtual void PauseEnds() = 0;
   // The status label's text.
   virtual void ShowLabel(const std::wstring& text) = 0;
+  // The shown transfer took in a header line: a "." more on the label.
+  virtual void ShowHeaderLine() {}
+  // The shown transfer stored a block of body: the count so far.
+  virtual void ShowReceived(int64_t count) { (void)count; }
 };
 
 }  // namespace gs

@@ -6,6 +6,7 @@
 #include "core/exceptions.h"
 #include "core/system/shift_jis_text.h"
 #include "core/text.h"
+#include "run/ahead_lines.h"
 #include "run/service_site_text.h"
 #include "run/work_folder.h"
 #include "update_info/update_information_address.h"
@@ -71,10 +72,12 @@ void TUpdateRun::LoadAndRun(const std::wstring& local, const std::string& url) {
   if (const std::optional<std::wstring> note = services_.files.BeginChecks(CheckedFiles())) {
     services_.view.AddStatus(*note);
   }
+  services_.fetcher.GoAhead(AheadCandidates(local));
   try {
     RunUpdateScript();
   } catch (const EAbort&) {
     // Told to end: the program ends as soon as the run has returned.
+    services_.fetcher.EndAhead();
     services_.files.DropChecks();
     throw;
   } catch (...) {
@@ -85,6 +88,7 @@ void TUpdateRun::LoadAndRun(const std::wstring& local, const std::string& url) {
 }
 
 void TUpdateRun::EndRun() {
+  services_.fetcher.EndAhead();
   EndChecks();
   services_.fetcher.RemoveLeftovers(DownloadUrls());
 }
@@ -101,6 +105,39 @@ std::vector<std::wstring> TUpdateRun::CheckedFiles() const {
     }
   }
   return files;
+}
+
+std::vector<std::unique_ptr<TAheadCandidate>> TUpdateRun::AheadCandidates(const std::wstring& information_local) {
+  std::vector<TUpdateCommand> commands;
+  commands.reserve(lines_.size());
+  for (const std::string& line : lines_) commands.push_back(ParseUpdateCommand(line));
+  std::vector<std::unique_ptr<TAheadCandidate>> candidates;
+  for (const TAheadLine& line : LinesThatMayGoAhead(commands, services_.work_dir, information_local)) {
+    auto candidate = std::make_unique<TAheadCandidate>(DownloadRequest(line.url, line.fingerprint, line.local));
+    candidate->check = trust_->DownloadCheck(line.url);
+    candidate->request.check = candidate->check ? &*candidate->check : nullptr;
+    // Its file is asked about once: whether it is there, then its digests
+    // as soon as they are known without waiting.
+    candidate->must_fetch = [this, line, exists = std::optional<bool>()]() mutable -> std::optional<bool> {
+      if (!exists) exists = services_.files.Exists(line.local);
+      if (!*exists) return true;
+      const std::optional<TFileDigests> digests = services_.files.ReadyDigests(line.local);
+      if (!digests) return std::nullopt;
+      return !trust_->DownloadIsCurrent(*digests, line.url, line.fingerprint);
+    };
+    candidates.push_back(std::move(candidate));
+  }
+  return candidates;
+}
+
+TFetchRequest TUpdateRun::DownloadRequest(const std::string& url, const std::string& fingerprint,
+                                          const std::wstring& local) {
+  TFetchRequest request{url, local};
+  request.keeps_parts = true;
+  request.continued_file_fits = [this, url, fingerprint](const TFileDigests& digests) {
+    return trust_->DownloadIsCurrent(digests, url, fingerprint);
+  };
+  return request;
 }
 
 std::vector<std::string> TUpdateRun::DownloadUrls() const {
@@ -156,11 +193,8 @@ std::optional<std::wstring> TUpdateRun::DownloadIfChanged(const std::string& url
   if (!services_.files.Exists(local) ||
       !trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint)) {
     const std::optional<TBodyCheck> check = trust_->DownloadCheck(url);
-    TFetchRequest request{url, local, check ? &*check : nullptr};
-    request.keeps_parts = true;
-    request.continued_file_fits = [this, url, fingerprint](const TFileDigests& digests) {
-      return trust_->DownloadIsCurrent(digests, url, fingerprint);
-    };
+    TFetchRequest request = DownloadRequest(url, fingerprint, local);
+    request.check = check ? &*check : nullptr;
     return Download(std::move(request));
   }
   services_.view.AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));

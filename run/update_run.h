@@ -60,6 +60,11 @@ class TUpdateRun {
   // else the last try's failure text.
   std::optional<std::wstring> Download(TFetchRequest request);
   std::vector<std::string> DownloadUrls() const;
+  // The download lines that may fetch ahead of their turn, each with the
+  // request its line makes.
+  std::vector<std::unique_ptr<TAheadCandidate>> AheadCandidates(const std::wstring& information_local);
+  // A download line's request, without its check.
+  TFetchRequest DownloadRequest(const std::string& url, const std::string& fingerprint, const std::wstring& local);
   void EndChecks();
   // The end of a run that loaded its lines, normally or on an error.
   void EndRun();

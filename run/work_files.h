@@ -33,6 +33,12 @@ class TWorkFiles {
   // EInOutError when it cannot be read, EAbort when the program was told to
   // end before the read was done.
   virtual TFileDigests Digests(const std::wstring& path) = 0;
+  // The digests Digests would give, when they are known without waiting
+  // (a record, a read ahead that is done); nullopt otherwise. Never reads.
+  virtual std::optional<TFileDigests> ReadyDigests(const std::wstring& path) {
+    (void)path;
+    return std::nullopt;
+  }
   // Reads the file whole, like Digests without records, and holds it open,
   // others allowed to read it only, until the hold is let go: the file
   // checked is the file started.

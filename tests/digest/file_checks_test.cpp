@@ -121,6 +121,25 @@ TEST_F(FileChecksTest, RecordThatHoldsIsTakenUnreadAndAnUnchangedRunWritesNothin
   EXPECT_FALSE(second_text) << "the records did not change";
 }
 
+TEST_F(FileChecksTest, DigestsKnownWithoutWaitingServeTheLineWithoutASecondRead) {
+  const std::wstring read_ahead = Write("a.bin", test::RandomBytes(1 << 20, 2));
+  const std::wstring recorded = Write("b.bin", "beta");
+  TFileChecks checks = Checks(Hour());
+  std::optional<std::string> text;
+  Run(checks, std::nullopt, {recorded}, &text);
+  ASSERT_TRUE(text);
+  checks.Begin(Dir(), Forged(*text), {read_ahead, recorded});
+  EXPECT_EQ(checks.ReadyDigestsOf(recorded), (TFileDigests{4, kForged, std::nullopt})) << "from its record";
+  EXPECT_FALSE(checks.ReadyDigestsOf(Dir() + L"missing.bin"));
+  std::optional<TFileDigests> ready;
+  while (!(ready = checks.ReadyDigestsOf(read_ahead))) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(*ready, Sha1DigestsOf(test::RandomBytes(1 << 20, 2)));
+  wait_.waits = 0;
+  EXPECT_EQ(checks.DigestsOf(read_ahead, wait_), *ready);
+  EXPECT_EQ(wait_.waits, 0) << "the read taken ahead serves the line";
+  checks.End(wait_);
+}
+
 TEST_F(FileChecksTest, EveryDoubtMeansAWholeRead) {
   struct Case {
     const char* what;

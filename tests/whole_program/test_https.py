@@ -132,7 +132,10 @@ def test_https_downloads(start_program, tls_server, other_servers, game):
     for name, (url, local, label, content) in cases.items():
         if content is None:
             (game / local).write_bytes(OLD)
-    s.upinfo("".join(f"DLD\t{url}\t0000000000\r\nMSG\t{name}\r\n" for name, (url, *_ ) in cases.items()))
+    # The kept-alive files are named twice, so they do not go ahead: each
+    # comes at its line, the second right after the first.
+    s.upinfo("".join(f"DLD\t{url}\t0000000000\r\nMSG\t{name}\r\n" for name, (url, *_ ) in cases.items()) +
+             "".join(f"DLD\t{cases[name][0]}\t0000000000\r\n" for name in ("keep-alive, first", "keep-alive, second")))
     program = start_program(game)
     program.start_update()
     labels = {}
@@ -150,7 +153,8 @@ def test_https_downloads(start_program, tls_server, other_servers, game):
     for name, (url, local, label, content) in cases.items():
         assert (game / local).read_bytes() == (OLD if content is None else content), name
     assert s.requests_for("/files/plain-copy.bin") == []
-    assert [len(s.requests_for(f"/files/r{n}.bin")) for n in range(1, 5)] == [1, 1, 1, 0]
+    # The relocation limit's chain failed ahead and was followed again at its line.
+    assert [len(s.requests_for(f"/files/r{n}.bin")) for n in range(1, 5)] == [2, 2, 2, 0]
     for name, scripted in other_servers.items():
         assert scripted.requests_for("/files/refused.bin") == [], name
     assert s.requests_for("/files/host.bin") == [], "no request to the wrong host"

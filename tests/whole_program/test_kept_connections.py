@@ -1,6 +1,6 @@
 """Connections kept alive, under Wine against nginx on loopback: the files of
-one server come over one connection; one that the server closed while the
-run waited is replaced by a new one."""
+one server come over connections kept open; one that the server closed while
+the run waited is replaced by a new one."""
 
 import random
 import time
@@ -25,7 +25,9 @@ def test_the_files_of_a_server_share_one_connection_while_it_stays_open(start_pr
         (nginx.www / name).write_bytes(content)
     url = {name: f"http://127.0.0.1:{nginx.port}/{name}" for name in FILES}
     lines = [f"DLD\t{url[name]}\t{fingerprint(data[name])}\r\n" for name in FILES]
-    server.upinfo("".join(lines[:3]) + "MSG\twait\r\n" + lines[3])
+    # The last file is named by two lines, so it cannot come ahead: it is
+    # fetched after the box, once nginx has closed the idle connections.
+    server.upinfo("".join(lines[:3]) + "MSG\twait\r\n" + lines[3] + lines[3])
     program = start_program(game)
     program.start_update()
     box = program.next_box()
@@ -38,9 +40,11 @@ def test_the_files_of_a_server_share_one_connection_while_it_stays_open(start_pr
     log = harness.wait_for(lambda: len(connections(nginx.connections_log.read_text())) == 4 and
                            nginx.connections_log.read_text(), what="nginx's log of every request")
     asked = connections(log)
-    first = asked[0][1]
-    assert asked[:3] == [("/a.bin", first, "1", "keep-alive"), ("/b.bin", first, "2", "keep-alive"),
-                         ("/c.bin", first, "3", "keep-alive")]
+    # The three files before the box come together, the later ones ahead on
+    # connections of their own, each kept alive.
+    assert sorted(path for path, *_ in asked[:3]) == ["/a.bin", "/b.bin", "/c.bin"]
+    assert {keep for *_, keep in asked} == {"keep-alive"}
+    before_box = {connection for _, connection, _, _ in asked[:3]}
     path, connection, count, keep = asked[3]
-    assert (path, count, keep) == ("/d.bin", "1", "keep-alive") and connection != first, \
-        "after nginx closed the idle connection, a new one"
+    assert (path, count, keep) == ("/d.bin", "1", "keep-alive") and connection not in before_box, \
+        "after nginx closed the idle connections, a new one"

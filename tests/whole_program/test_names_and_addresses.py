@@ -112,7 +112,9 @@ def test_port_that_is_no_plain_number_sends_nothing(start_program, server, game)
     assert program.label_text() == BAD_PORT
     program.ok(second)
     assert program.finish_update() == []
-    assert [r.path for r in server.requests] == ["/qzd/updates/1.0/upinfo.txt", "/files/moved.dat"]
+    # The relocation failed ahead and was asked for again at its line.
+    assert [r.path for r in server.requests] == ["/qzd/updates/1.0/upinfo.txt", "/files/moved.dat",
+                                                 "/files/moved.dat"]
     assert not (game / "named.dat").exists() and not (game / "x.dat").exists()
 
 

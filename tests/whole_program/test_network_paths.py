@@ -438,14 +438,16 @@ def test_downloads_through_the_system_proxy(system_proxy, tinyproxy, tls_server,
     for name, (url, _, content) in cases.items():
         assert (game / url.rsplit("/", 1)[1]).read_bytes() == (OLD if content is None else content), name
     # Everything went through the proxy but the bypassed download: plain
-    # requests in absolute form, secure ones through a tunnel.
-    assert tinyproxy.requests() == [
+    # requests in absolute form, secure ones through a tunnel. The later
+    # files went ahead side by side; the two that failed ahead were asked
+    # for again at their lines.
+    assert sorted(tinyproxy.requests()) == sorted([
         f"GET {s.url(UPINFO_PATH)} HTTP/1.0",
         f"GET {s.url('/files/plain.bin')} HTTP/1.0",
         f"CONNECT 127.0.0.1:{s.port} HTTP/1.0",
         f"CONNECT localhost:{s.port} HTTP/1.0",
         f"CONNECT localhost:{direct.port} HTTP/1.0",
-    ]
+    ] + [f"CONNECT localhost:{s.port} HTTP/1.0", f"CONNECT localhost:{direct.port} HTTP/1.0"])
     for path in (UPINFO_PATH, "/files/plain.bin"):
         (request,) = s.requests_for(path)
         assert via_tinyproxy(request), path
@@ -498,12 +500,14 @@ def test_a_proxy_that_refuses(system_proxy, start_program, server, game):
     assert labels == {name: label for name, (_, label) in cases.items()}
     for url, _ in cases.values():
         assert (game / url.rsplit("/", 1)[1]).read_bytes() == OLD, url
-    assert [r.lines[0] for r in s.requests] == [
+    # The tunnels went ahead while the first file came, failed there and were
+    # asked for again at their lines.
+    assert sorted(r.lines[0] for r in s.requests) == sorted([
         f"GET {s.url(UPINFO_PATH)} HTTP/1.0",
         f"GET {s.url('/files/plain.bin')} HTTP/1.0",
         f"CONNECT 127.0.0.1:{p} HTTP/1.0",
         f"CONNECT localhost:{p} HTTP/1.0",
-    ]
+    ] + [f"CONNECT 127.0.0.1:{p} HTTP/1.0", f"CONNECT localhost:{p} HTTP/1.0"])
     assert header(s.requests[1], "Host") == f"127.0.0.1:{p}"
     assert s.requests[2].raw == (f"CONNECT 127.0.0.1:{p} HTTP/1.0\r\nHost: 127.0.0.1:{p}\r\n"
                                  f"User-Agent: {AGENT}\r\n\r\n").encode()

@@ -199,8 +199,11 @@ def test_download_commands(start_program, server, game):
         "メッセージ: after a failed download",
     ]
     assert server.requests_for("/files/current.dat") == []
-    for name in ["missing.dat", "changed.dat", "lower.dat", "gone.dat"]:
+    # The files went ahead while the first of them came; the one that failed
+    # ahead was asked for again at its line.
+    for name in ["missing.dat", "changed.dat", "lower.dat"]:
         assert len(server.requests_for("/files/" + name)) == 1, name
+    assert len(server.requests_for("/files/gone.dat")) == 2
     assert (game / "current.dat").read_bytes() == current
     assert (game / "missing.dat").read_bytes() == fresh
     assert (game / "changed.dat").read_bytes() == new

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Compares a first install by the program (several transfers at once) with
+# curl --parallel --parallel-max 6 over the same URLs, both from nginx on
+# loopback: for each site of SITES (COUNTxBYTES, default 2,000 files of
+# 64 KiB, 200 of 1 MiB and one of 1 GiB) and each round trip of RTTS_MS
+# (default 0 and 20; a round trip above 0 goes through
+# scripts/bench/delaying_relay.py), the time from the Yes of the confirmation
+# to the box of a MSG line at the end, with every file missing, beside
+# curl's, and the ratio program/curl. The program is driven from outside by
+# the tests' window driver; the update information comes from the tests'
+# scripted server. Builds the program in a tree of its own first.
+#   WINE_BUILD_DIR  x86_64 Windows build tree (default build/bench-win64)
+#   BENCH_PORT      port of the update server the tree is built with
+#                   (default GS_TEST_PORT, else 50090)
+set -euo pipefail
+GS_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$GS_ROOT"
+export SITES=${SITES:-"2000x65536 200x1048576 1x1073741824"} RTTS_MS=${RTTS_MS:-"0 20"} GS_ROOT
+source "$GS_ROOT/scripts/bench/bench_setup.sh"
+export WINE_BUILD_DIR GS_TEST_PORT=${BENCH_PORT:-${GS_TEST_PORT:-50090}} GS_WIN64_BUILD=$WINE_BUILD_DIR
+base=http://127.0.0.1:$GS_TEST_PORT
+echo "building game_starter and window_driver in $WINE_BUILD_DIR"
+GS_BUILD_DIR=$WINE_BUILD_DIR GS_BUILD_TARGETS="game_starter window_driver" \
+  scripts/setup/build.sh win64 -DGS_UPDATE_BASE_URL=$base -DGS_SERVICE_SITE_URL=$base/ -DGS_PUBLISHER_KEY= >/dev/null
+source scripts/setup/wine_env.sh
+
+work=$(mktemp -d /tmp/gs_bench.XXXXXX)
+chmod 755 "$work"
+nginx_pid=
+cleanup() {
+  [ -z "$nginx_pid" ] || kill "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -z "${GS_XVFB_PID:-}" ] || kill "$GS_XVFB_PID" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+mkdir -p "$work/www" "$work/tmp"
+free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+port=$(free_port)
+{
+  bench_nginx_conf_head "$work"
+  cat <<CONF
+  log_format connections '\$connection';
+  keepalive_requests 100000;
+  sendfile on;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+    access_log $work/access.log connections;
+  }
+}
+CONF
+} > "$work/nginx.conf"
+export NGINX_PORT=$port BENCH_WORK=$work RELAY_PORT=$(free_port)
+nginx -p "$work" -c "$work/nginx.conf" &
+nginx_pid=$!
+
+/usr/bin/python3 - <<'EOF'
+import os
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, os.path.join(os.environ["GS_ROOT"], "tests", "whole_program"))
+import harness
+from scripted_server import ScriptedServer
+
+work = Path(os.environ["BENCH_WORK"])
+nginx_port, relay_port = int(os.environ["NGINX_PORT"]), int(os.environ["RELAY_PORT"])
+relay_script = Path(os.environ["GS_ROOT"]) / "scripts" / "bench" / "delaying_relay.py"
+
+
+def logged():
+    log = work / "access.log"
+    return log.read_text().splitlines() if log.exists() else []
+
+
+def make_site(count, size):
+    shutil.rmtree(work / "www", ignore_errors=True)
+    (work / "www").mkdir()
+    files = [f"f{i:05}.dat" for i in range(count)]
+    block = 1 << 20
+    for i, name in enumerate(files):
+        with open(work / "www" / name, "wb") as out:
+            pattern = i.to_bytes(4, "little") * (min(size, block) // 4)
+            left = size
+            while left > 0:
+                out.write(pattern[:left])
+                left -= len(pattern)
+    return files
+
+
+def wait_box(program):
+    while True:
+        boxes = [d for d in program.dialogs() if d["text"] == harness.BOX_CAPTION]
+        if boxes:
+            return boxes[0]
+        time.sleep(0.005)
+
+
+def program_run(files, site):
+    game = work / "game"
+    shutil.rmtree(game, ignore_errors=True)
+    game.mkdir()
+    server = ScriptedServer(port=harness.UPDATE_PORT)
+    server.upinfo("".join(f"DLD\t{site}/{name}\t0000000000\r\n" for name in files) + "MSG\tdone\r\n")
+    driver = harness.WindowDriver()
+    program = harness.GameStarter(driver, game)
+    try:
+        program.click(harness.START_BUTTON)
+        confirmation = program.wait_dialog(harness.CONFIRM_CAPTION)
+        yes = next(c for c in program.dialog_parts(confirmation) if c["text"] == harness.YES)
+        start = time.monotonic()
+        program.driver.ask("click", yes["hwnd"])
+        box = wait_box(program)
+        seconds = time.monotonic() - start
+        program.ok(box)
+        assert program.finish_update(timeout=600) == []
+    finally:
+        program.stop()
+        driver.close()
+        server.stop()
+    for name in files[:: max(1, len(files) // 10)]:
+        assert (game / name).stat().st_size == (work / "www" / name).stat().st_size, name
+        assert (game / name).read_bytes() == (work / "www" / name).read_bytes(), name
+    shutil.rmtree(game)
+    return seconds
+
+
+def curl_run(files, site):
+    out = work / "curl"
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir()
+    config = "".join(f'url = "{site}/{name}"\noutput = "{out / name}"\n' for name in files)
+    start = time.monotonic()
+    subprocess.run(["curl", "-s", "--fail", "--parallel", "--parallel-max", "6", "-K", "-"], input=config.encode(),
+                   check=True)
+    seconds = time.monotonic() - start
+    shutil.rmtree(out)
+    return seconds
+
+
+def connections(before):
+    lines = logged()[before:]
+    return len(lines), len(set(lines))
+
+
+harness.wait_for(lambda: subprocess.run(["curl", "-s", "-o", "/dev/null", f"http://127.0.0.1:{nginx_port}/"])
+                 .returncode in (0, 22), what="nginx")
+rows = []
+for spec in os.environ["SITES"].split():
+    count, size = (int(part) for part in spec.split("x"))
+    files = make_site(count, size)
+    for rtt in (float(r) for r in os.environ["RTTS_MS"].split()):
+        relay = None
+        site = f"http://127.0.0.1:{nginx_port}"
+        if rtt > 0:
+            relay = subprocess.Popen([sys.executable, str(relay_script), "--listen", str(relay_port),
+                                      "--to", str(nginx_port), "--rtt-ms", str(rtt)])
+            harness.wait_for(lambda: subprocess.run(["curl", "-s", "-o", "/dev/null",
+                                                     f"http://127.0.0.1:{relay_port}/"]).returncode in (0, 22),
+                             what="the relay")
+            site = f"http://127.0.0.1:{relay_port}"
+        try:
+            before = len(logged())
+            ours = program_run(files, site)
+            ours_requests, ours_connections = connections(before)
+            before = len(logged())
+            theirs = curl_run(files, site)
+            curl_requests, curl_connections = connections(before)
+        finally:
+            if relay:
+                relay.terminate()
+                relay.wait()
+        row = (f"{count:5} x {size:>10} B  rtt {rtt:4.0f} ms  program {ours:8.2f} s ({ours_requests} requests on "
+               f"{ours_connections} connections)  curl {theirs:8.2f} s ({curl_requests} on {curl_connections})  "
+               f"program/curl {ours / theirs:5.2f}")
+        print(row, flush=True)
+        rows.append(row)
+print("first install, Yes to the MSG box at the end, against curl --parallel --parallel-max 6:")
+for row in rows:
+    print(row)
+EOF

@@ -1,0 +1,101 @@
+// The files of downloads in memory, and scripted answers, for the tests of
+// the fetcher: partial files that are committed, kept or dropped as the
+// real ones are, a disk that may refuse writes past a size.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/exceptions.h"
+#include "httpcli/transfer_outcome.h"
+#include "run/download_files.h"
+
+namespace gs::test {
+
+class TMemoryPartial : public TPartialFile {
+ public:
+  TMemoryPartial(std::map<std::wstring, std::string>& files, std::wstring local, std::wstring partial, bool continues,
+                 std::optional<int64_t> refuse_beyond)
+      : files_(files), local_(std::move(local)), partial_(std::move(partial)), refuse_beyond_(refuse_beyond) {
+    if (continues && files_.contains(partial_)) bytes_ = files_[partial_];
+    kept_ = static_cast<int64_t>(bytes_.size());
+    files_[partial_] = bytes_;
+  }
+  ~TMemoryPartial() override {
+    if (!done_) files_.erase(partial_);
+  }
+
+  void Write(const char* data, size_t size) override {
+    if (refuse_beyond_ && static_cast<int64_t>(bytes_.size() + size) > *refuse_beyond_) {
+      write_failed_ = true;
+      throw EInOutError(112, L"disk full");
+    }
+    bytes_.append(data, size);
+  }
+  int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+  void Truncate(int64_t size) override { bytes_.resize(static_cast<size_t>(size)); }
+  int64_t KeptSize() const override { return kept_; }
+  void ReadKept(const std::function<void(const char*, size_t)>& take) override {
+    take(bytes_.data(), static_cast<size_t>(kept_));
+  }
+  bool WriteFailed() const override { return write_failed_; }
+  void Commit() override {
+    files_[local_] = bytes_;
+    files_.erase(partial_);
+    done_ = true;
+  }
+  void Keep() override {
+    files_[partial_] = bytes_;
+    done_ = true;
+  }
+
+ private:
+  std::map<std::wstring, std::string>& files_;
+  std::wstring local_;
+  std::wstring partial_;
+  std::optional<int64_t> refuse_beyond_;
+  std::string bytes_;
+  int64_t kept_ = 0;
+  bool write_failed_ = false;
+  bool done_ = false;
+};
+
+class TMemoryDownloadFiles : public TDownloadFiles {
+ public:
+  std::map<std::wstring, std::string> files;
+  std::set<std::wstring> uncreatable;
+  std::optional<uint64_t> free_space;
+  // The disk refuses a write past this many bytes of a body's file.
+  std::optional<int64_t> refuse_beyond;
+
+  void EnsureCanBeCreated(const std::wstring& local) override {
+    if (uncreatable.contains(local)) throw EFCreateError(local);
+  }
+  std::unique_ptr<TPartialFile> Open(const std::wstring& local, const std::wstring& partial, bool continues) override {
+    return std::make_unique<TMemoryPartial>(files, local, partial, continues, refuse_beyond);
+  }
+  std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override {
+    const auto file = files.find(path);
+    if (file == files.end() || file->second.size() > max_size) return std::nullopt;
+    return file->second;
+  }
+  void WriteAtomically(const std::wstring& path, std::string_view bytes) override { files[path] = bytes; }
+  void Remove(const std::wstring& path) override { files.erase(path); }
+  std::optional<uint64_t> FreeSpace(const std::wstring&) override { return free_space; }
+};
+
+struct TScriptedAnswer {
+  std::string header;  // empty: the client fails before any answer
+  std::string body;
+  TTransferOutcome outcome;  // how it ends unless aborted
+};
+
+inline TScriptedAnswer Whole(const std::string& body) {
+  return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nETag: \"v1\"\r\n\r\n", body,
+          {TTransferEnd::kWholeBody, 200, "OK", {}}};
+}
+
+}  // namespace gs::test

@@ -1,0 +1,456 @@
+// Several transfers at once: which download lines may go ahead, the pool of
+// transfers with its limit per server, and the fetcher over scripted
+// transfers that end in any order, files in memory and a scripted clock:
+// local files replaced and results given in line order, a failure ahead
+// tried again at its line, the abort button and the close box during
+// several transfers, the limit held.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+#include "core/text.h"
+#include "run/ahead_lines.h"
+#include "run/download_fetcher.h"
+#include "run/partial_files.h"
+#include "run/transfer_pool.h"
+#include "tests/run/memory_download_files.h"
+
+namespace gs {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test;
+
+const std::wstring kWork = L"C:\\game\\";
+
+std::wstring LocalOf(int n) { return kWork + L"f" + std::to_wstring(n) + L".dat"; }
+std::string UrlOf(int n, const std::string& server = "http://update.test") {
+  return server + "/files/f" + std::to_string(n) + ".dat";
+}
+std::string BodyOf(int n) { return std::string(300 + n, static_cast<char>('a' + n % 26)); }
+
+TEST(AheadLines, AreTheDownloadLinesOfFilesNoOtherLineNamesButTheUpdateInformation) {
+  const std::vector<std::string> script = {
+      "MSG\thello",
+      "DLD\thttp://s.test/a.dat\tAAAAAAAAAA",
+      "DLD\thttp://s.test/b.dat\tBBBBBBBBBB",
+      "OPN\ta.dat\tAAAAAAAAAA",
+      "DLD\thttp://s.test/one/c.dat\tCCCCCCCCCC",
+      "DLD\thttp://s.test/two/C.DAT\tCCCCCCCCCC",  // the same local file, in another case
+      "DLD\thttp://s.test/qzd/updates/1.0/upinfo.txt\tDDDDDDDDDD",
+      "DLD\thttp://s.test/dir/\tEEEEEEEEEE",  // no file of the work folder
+      "DLD\thttp://s.test/e.dat\tEEEEEEEEEE",
+  };
+  std::vector<TUpdateCommand> commands;
+  for (const std::string& line : script) commands.push_back(ParseUpdateCommand(line));
+  std::vector<std::string> ahead;
+  for (const TAheadLine& line : LinesThatMayGoAhead(commands, kWork, kWork + L"upinfo.txt")) {
+    ahead.push_back(std::to_string(line.index) + " " + line.url + " " + WideToUtf8(line.local));
+  }
+  EXPECT_EQ(ahead, (std::vector<std::string>{"1 http://s.test/a.dat C:\\game\\a.dat",
+                                             "2 http://s.test/b.dat C:\\game\\b.dat",
+                                             "8 http://s.test/e.dat C:\\game\\e.dat"}));
+}
+
+TEST(AheadLines, CountConnectionsByScehemeHostAndPort) {
+  EXPECT_EQ(ServerOfUrl("http://Update.Test/a"), ServerOfUrl("http://update.test:80/b"));
+  EXPECT_NE(ServerOfUrl("http://update.test/a"), ServerOfUrl("https://update.test/a"));
+  EXPECT_NE(ServerOfUrl("http://update.test/a"), ServerOfUrl("http://update.test:8080/a"));
+  EXPECT_NE(ServerOfUrl("http://update.test/a"), ServerOfUrl("http://mirror.test/a"));
+}
+
+// A scripted network: each URL answers from its own list, a transfer ends
+// only when the network lets it (one per pass of the wait, in the order the
+// test chooses), and it counts the connections in use.
+struct TNetAnswer {
+  std::string header;
+  std::string body;
+  TTransferOutcome outcome;
+  bool stalls = false;  // half the body comes, then nothing until aborted
+};
+
+TNetAnswer WholeAnswer(const std::string& body) {
+  return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nETag: \"v1\"\r\n\r\n", body,
+          {TTransferEnd::kWholeBody, 200, "OK", {}}};
+}
+TNetAnswer NotFound() {
+  return {"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\n", "not found", {TTransferEnd::kHttpStatus, 404,
+                                                                               "Not Found", {}}};
+}
+TNetAnswer Stalling(const std::string& body) {
+  TNetAnswer answer = WholeAnswer(body);
+  answer.stalls = true;
+  return answer;
+}
+
+class TNetTransfer;
+
+struct TScriptedNet {
+  std::map<std::string, std::deque<TNetAnswer>> answers;
+  std::vector<std::string> requests;
+  std::vector<TNetTransfer*> running;  // in the order started
+  std::map<std::string, int> open;     // connections in use per server
+  std::map<std::string, int> most_open;
+  bool newest_first = false;
+  void Step();
+};
+
+class TNetTransfer : public TTransfer {
+ public:
+  explicit TNetTransfer(TScriptedNet& net) : net_(net) {}
+  void Prepare(const std::string&) override {}
+  void Start(const TTransferStart& start) override {
+    start_ = start;
+    net_.requests.push_back(start.url);
+    ASSERT_FALSE(net_.answers[start.url].empty()) << start.url;
+    answer_ = net_.answers[start.url].front();
+    net_.answers[start.url].pop_front();
+    ended_ = false;
+    server_ = ServerOfUrl(start.url);
+    net_.most_open[server_] = std::max(net_.most_open[server_], ++net_.open[server_]);
+    net_.running.push_back(this);
+    Deliver(answer_.stalls ? answer_.body.size() / 2 : answer_.body.size());
+  }
+  bool Ended() const override { return ended_; }
+  void Abort() override {
+    if (ended_) return;
+    End({TTransferEnd::kAborted, 404, "Connection aborted on request", {}});
+  }
+  TTransferOutcome Finish() override {
+    --net_.open[server_];
+    return outcome_;
+  }
+  bool Stalls() const { return answer_.stalls; }
+  void EndNow() { End(answer_.outcome); }
+
+ private:
+  void Deliver(size_t body_bytes) {
+    TResponseParser parser;
+    std::string_view input = answer_.header;
+    while (parser.Next(input) != TResponseEvent::kHeaderEnd) {
+      if (start_.on_header_line) start_.on_header_line();
+    }
+    start_.at_header_end(parser);
+    if (ended_) return;
+    start_.stream->Write(answer_.body.data(), body_bytes);
+    if (start_.on_body_data) start_.on_body_data(static_cast<int64_t>(body_bytes));
+  }
+  void End(const TTransferOutcome& outcome) {
+    outcome_ = outcome;
+    ended_ = true;
+    std::erase(net_.running, this);
+  }
+
+  TScriptedNet& net_;
+  TTransferStart start_;
+  TNetAnswer answer_;
+  TTransferOutcome outcome_;
+  bool ended_ = true;
+  std::string server_;
+};
+
+void TScriptedNet::Step() {
+  std::vector<TNetTransfer*> order = running;
+  if (newest_first) std::reverse(order.begin(), order.end());
+  for (TNetTransfer* transfer : order) {
+    if (transfer->Stalls()) continue;
+    transfer->EndNow();
+    return;
+  }
+}
+
+class TNetMaker : public TTransferMaker {
+ public:
+  explicit TNetMaker(TScriptedNet& net) : net_(net) {}
+  int made = 0;
+  std::unique_ptr<TTransfer> Make() override {
+    ++made;
+    return std::make_unique<TNetTransfer>(net_);
+  }
+
+ private:
+  TScriptedNet& net_;
+};
+
+TEST(TransferPool, HoldsItsLimitPerServerReusesIdleTransfersAndClosesThemForAnotherServer) {
+  TScriptedNet net;
+  TNetMaker maker(net);
+  TTransferPool pool(maker, 2);
+  TTransfer* first = pool.Acquire(UrlOf(1));
+  TTransfer* second = pool.Acquire(UrlOf(2));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(pool.Acquire(UrlOf(3)), nullptr) << "the server has its limit busy";
+  pool.Release(*first);
+  EXPECT_EQ(pool.Acquire(UrlOf(3, "http://UPDATE.test:80")), first) << "the idle one with its connection";
+  pool.Release(*first);
+  pool.Release(*second);
+  EXPECT_NE(pool.Acquire(UrlOf(4, "http://mirror.test")), nullptr) << "an idle one, closed, for another server";
+  EXPECT_EQ(maker.made, 2);
+}
+
+class TRecordingView : public TTransferView {
+ public:
+  std::vector<std::string> events;
+  void TransferBegins(const std::wstring& text) override { events.push_back("begin " + WideToUtf8(text)); }
+  void TransferEnds() override { events.push_back("end"); }
+  void PauseBegins() override { events.push_back("pause"); }
+  void PauseEnds() override { events.push_back("pause end"); }
+  void ShowLabel(const std::wstring& text) override { events.push_back("label " + WideToUtf8(text)); }
+  void ShowHeaderLine() override { events.push_back("."); }
+  void ShowReceived(int64_t count) override { events.push_back("received " + std::to_string(count)); }
+};
+
+class TNoLeftovers : public TLeftoverFolder {
+ public:
+  std::vector<TFolderEntry> DownloadFiles() override { return {}; }
+  std::optional<std::string> Read(const std::wstring&, uint64_t) override { return std::nullopt; }
+  void Remove(const std::wstring&) override {}
+  int64_t Now() override { return 0; }
+};
+
+class TScriptedClock : public TRunClock {
+ public:
+  TTime Now() const override { return now; }
+  TTime now{std::chrono::hours(1)};
+};
+
+class TNetWait : public TWorkWait {
+ public:
+  TNetWait(TScriptedClock& clock, TScriptedNet& net) : clock_(clock), net_(net) {}
+  bool told_to_end = false;
+  std::function<void()> each_step;
+
+  bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override {
+    for (int step = 0; step < 10000 && !done(); ++step) {
+      if (told_to_end && on_told_to_end == TOnToldToEnd::GiveUp) return false;
+      clock_.now += 100ms;
+      net_.Step();
+      if (each_step) each_step();
+    }
+    return done();
+  }
+  bool ToldToEnd() const override { return told_to_end; }
+
+ private:
+  TScriptedClock& clock_;
+  TScriptedNet& net_;
+};
+
+struct TAheadRig {
+  explicit TAheadRig(int limit) : pool(maker, limit) {}
+
+  TScriptedNet net;
+  TNetMaker maker{net};
+  TTransferPool pool;
+  TNetTransfer unused{net};
+  TMemoryDownloadFiles files;
+  TNoLeftovers leftovers;
+  TRecordingView view;
+  TScriptedClock clock;
+  TNetWait wait{clock, net};
+  TDownloadFetcher fetcher{{unused, files, leftovers, view, clock, wait, &pool}};
+  // What each line's check says, asked by the fetcher before going ahead.
+  std::map<int, std::function<std::optional<bool>()>> checks;
+
+  TFetchRequest Request(int n, const std::string& server = "http://update.test") const {
+    TFetchRequest request{UrlOf(n, server), LocalOf(n)};
+    request.keeps_parts = true;
+    return request;
+  }
+  void GoAhead(int lines, const std::string& server = "http://update.test") {
+    std::vector<std::unique_ptr<TAheadCandidate>> candidates;
+    for (int n = 0; n < lines; ++n) {
+      candidates.push_back(std::make_unique<TAheadCandidate>(Request(n, server)));
+      candidates.back()->must_fetch = checks.contains(n) ? checks[n] : [] { return std::optional<bool>(true); };
+    }
+    fetcher.GoAhead(std::move(candidates));
+  }
+  TFetchResult Fetch(int n, const std::string& server = "http://update.test") {
+    view.events.clear();
+    return fetcher.Fetch(Request(n, server));
+  }
+  bool Has(const std::wstring& path) const { return files.files.contains(path); }
+};
+
+TEST(TransfersAhead, ReplaceTheFilesInLineOrderWhateverOrderTheTransfersEndIn) {
+  for (const bool newest_first : {false, true}) {
+    SCOPED_TRACE(newest_first ? "the newest transfer ends first" : "the oldest transfer ends first");
+    constexpr int kLines = 12;
+    TAheadRig rig(3);
+    rig.net.newest_first = newest_first;
+    for (int n = 0; n < kLines; ++n) rig.net.answers[UrlOf(n)].push_back(WholeAnswer(BodyOf(n)));
+    rig.GoAhead(kLines);
+    for (int n = 0; n < kLines; ++n) {
+      for (int later = n; later < kLines; ++later) {
+        EXPECT_FALSE(rig.Has(LocalOf(later))) << "file " << later << " replaced before line " << n;
+      }
+      const TFetchResult result = rig.Fetch(n);
+      ASSERT_EQ(result.end, TFetchEnd::kWritten) << n;
+      EXPECT_EQ(rig.files.files[LocalOf(n)], BodyOf(n));
+      EXPECT_EQ(rig.view.events.front(), "begin 受信中");
+      EXPECT_EQ(rig.view.events[rig.view.events.size() - 2], "label 受信 " + std::to_string(BodyOf(n).size()) + " バイト");
+      EXPECT_EQ(rig.view.events.back(), "end");
+    }
+    rig.fetcher.EndAhead();
+    EXPECT_EQ(rig.net.requests.size(), static_cast<size_t>(kLines)) << "every file fetched once";
+    EXPECT_EQ(rig.net.most_open[ServerOfUrl(UrlOf(0))], 3);
+    EXPECT_LE(rig.maker.made, 3);
+    EXPECT_EQ(rig.net.open[ServerOfUrl(UrlOf(0))], 0);
+  }
+}
+
+TEST(TransfersAhead, ShowOnlyTheLinesOwnTransferInTheLabel) {
+  TAheadRig rig(2);
+  rig.net.answers[UrlOf(0)].push_back(Stalling(BodyOf(0)));
+  rig.net.answers[UrlOf(1)].push_back(WholeAnswer(BodyOf(1)));
+  rig.GoAhead(2);
+  // Line 0 waits for its own transfer while line 1's ends ahead; the abort
+  // ends line 0's.
+  int steps = 0;
+  rig.wait.each_step = [&] {
+    if (++steps == 5) rig.fetcher.Abort();
+  };
+  EXPECT_EQ(rig.Fetch(0).end, TFetchEnd::kFailed);
+  for (const std::string& event : rig.view.events) {
+    EXPECT_NE(event, "received " + std::to_string(BodyOf(1).size())) << "line 1's bytes shown at line 0";
+  }
+  EXPECT_EQ(rig.view.events[rig.view.events.size() - 2], "label 通信失敗 : 404 Connection aborted on request");
+  rig.wait.each_step = nullptr;
+  EXPECT_EQ(rig.Fetch(1).end, TFetchEnd::kWritten) << "ended whole ahead before the abort";
+  EXPECT_EQ(rig.view.events, (std::vector<std::string>{"begin 受信中", "label 受信 301 バイト", "end"}));
+}
+
+TEST(TransfersAhead, TryAFailureAheadAgainAtItsLineAsIfItStartedThere) {
+  struct Case {
+    const char* what;
+    std::vector<TNetAnswer> answers;  // of line 1
+    TFetchEnd end;
+    std::string label;
+  } cases[] = {
+      {"it succeeds at its line", {NotFound(), WholeAnswer(BodyOf(1))}, TFetchEnd::kWritten, "label 受信 301 バイト"},
+      {"it fails at its line too", {NotFound(), NotFound()}, TFetchEnd::kFailed, "label 通信失敗 : 404 Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAheadRig rig(3);
+    rig.net.answers[UrlOf(0)].push_back(WholeAnswer(BodyOf(0)));
+    for (const TNetAnswer& answer : c.answers) rig.net.answers[UrlOf(1)].push_back(answer);
+    rig.GoAhead(2);
+    ASSERT_EQ(rig.Fetch(0).end, TFetchEnd::kWritten);
+    ASSERT_EQ(rig.net.requests.size(), 2u) << "line 1 went ahead";
+    const TFetchResult result = rig.Fetch(1);
+    EXPECT_EQ(result.end, c.end);
+    EXPECT_EQ(rig.net.requests.size(), 3u) << "asked again at its line";
+    EXPECT_EQ(rig.view.events.front(), "begin 受信中");
+    EXPECT_EQ(rig.view.events[rig.view.events.size() - 2], c.label);
+    EXPECT_EQ(std::count(rig.view.events.begin(), rig.view.events.end(), "begin 受信中"), 1)
+        << "the failure ahead is not shown";
+    EXPECT_EQ(rig.Has(LocalOf(1)), c.end == TFetchEnd::kWritten);
+  }
+}
+
+TEST(TransfersAhead, GoOnlyOnceTheCheckSaysTheFileMustBeFetched) {
+  TAheadRig rig(3);
+  int asked = 0;
+  rig.checks[1] = [&]() -> std::optional<bool> {
+    if (++asked < 3) return std::nullopt;  // its digest is not known yet
+    return true;
+  };
+  rig.checks[2] = [] { return std::optional<bool>(false); };  // current
+  rig.net.answers[UrlOf(0)].push_back(Stalling(BodyOf(0)));
+  rig.net.answers[UrlOf(1)].push_back(WholeAnswer(BodyOf(1)));
+  rig.GoAhead(3);
+  int steps = 0;
+  rig.wait.each_step = [&] {
+    if (++steps == 10) rig.fetcher.Abort();
+  };
+  rig.Fetch(0);
+  EXPECT_EQ(rig.net.requests, (std::vector<std::string>{UrlOf(0), UrlOf(1)}));
+  EXPECT_GE(asked, 3);
+}
+
+TEST(TransfersAhead, EndEveryTransferOnTheAbortButtonOrTheCloseBoxWithTheirPartsKept) {
+  for (const bool close_box : {false, true}) {
+    SCOPED_TRACE(close_box ? "the close box" : "the abort button");
+    constexpr int kLines = 8;
+    TAheadRig rig(4);
+    for (int n = 0; n < kLines; ++n) rig.net.answers[UrlOf(n)].push_back(Stalling(BodyOf(n)));
+    rig.GoAhead(kLines);
+    int steps = 0;
+    size_t requests_at_abort = 0;
+    rig.wait.each_step = [&] {
+      if (++steps != 5) return;
+      requests_at_abort = rig.net.requests.size();
+      if (close_box) {
+        rig.wait.told_to_end = true;
+      } else {
+        rig.fetcher.Abort();
+      }
+    };
+    const TFetchResult result = rig.Fetch(0);
+    EXPECT_EQ(result.end, TFetchEnd::kFailed);
+    EXPECT_EQ(result.failure_text, L"通信失敗 : 404 Connection aborted on request");
+    EXPECT_EQ(requests_at_abort, 4u) << "the line's own and three ahead";
+    rig.wait.each_step = nullptr;
+    for (int n = 1; n < kLines; ++n) rig.net.answers[UrlOf(n)].push_back(WholeAnswer(BodyOf(n)));
+    // Nothing starts ahead after the abort: the next line fetches its own.
+    const TFetchResult next = rig.Fetch(1);
+    EXPECT_EQ(rig.net.requests.size(), requests_at_abort + (close_box ? 0 : 1));
+    EXPECT_EQ(next.end, close_box ? TFetchEnd::kFailed : TFetchEnd::kWritten);
+    rig.fetcher.EndAhead();
+    EXPECT_EQ(rig.net.open[ServerOfUrl(UrlOf(0))], 0) << "every transfer ended";
+    for (int n = 2; n < 4; ++n) {
+      const std::wstring partial = kWork + PartialFileName(UrlOf(n));
+      EXPECT_EQ(rig.files.files[partial], BodyOf(n).substr(0, BodyOf(n).size() / 2)) << n;
+      EXPECT_TRUE(rig.Has(PartialInfoName(partial))) << "its part described for the next try";
+      EXPECT_FALSE(rig.Has(LocalOf(n)));
+    }
+  }
+}
+
+TEST(TransfersAhead, GiveTheLatestLinesConnectionToTheLineThatNeedsOne) {
+  TAheadRig rig(2);
+  rig.net.answers[UrlOf(0)] = {WholeAnswer(BodyOf(0))};
+  rig.net.answers[UrlOf(1)] = {NotFound(), WholeAnswer(BodyOf(1))};
+  rig.net.answers[UrlOf(2)] = {Stalling(BodyOf(2))};
+  rig.net.answers[UrlOf(3)] = {Stalling(BodyOf(3)), WholeAnswer(BodyOf(3))};
+  rig.GoAhead(4);
+  ASSERT_EQ(rig.Fetch(0).end, TFetchEnd::kWritten);
+  // Line 1 failed ahead while lines 2 and 3 hold both connections: line 3's
+  // gives its connection up.
+  ASSERT_EQ(rig.Fetch(1).end, TFetchEnd::kWritten);
+  EXPECT_EQ(rig.net.requests, (std::vector<std::string>{UrlOf(0), UrlOf(1), UrlOf(2), UrlOf(3), UrlOf(1)}));
+  EXPECT_LE(rig.net.most_open[ServerOfUrl(UrlOf(0))], 2);
+  int steps = 0;
+  rig.wait.each_step = [&] {
+    if (++steps == 3) rig.fetcher.Abort();
+  };
+  EXPECT_EQ(rig.Fetch(2).end, TFetchEnd::kFailed);
+  rig.wait.each_step = nullptr;
+  EXPECT_EQ(rig.Fetch(3).end, TFetchEnd::kWritten) << "its kept part continued at its line";
+  EXPECT_EQ(rig.files.files[LocalOf(3)], BodyOf(3));
+  rig.fetcher.EndAhead();
+}
+
+TEST(TransfersAhead, HoldTheLimitForEachServer) {
+  TAheadRig rig(2);
+  constexpr int kLines = 10;
+  std::vector<std::string> servers;
+  for (int n = 0; n < kLines; ++n) servers.push_back(n % 2 ? "http://mirror.test" : "http://update.test");
+  std::vector<std::unique_ptr<TAheadCandidate>> candidates;
+  for (int n = 0; n < kLines; ++n) {
+    rig.net.answers[UrlOf(n, servers[n])].push_back(WholeAnswer(BodyOf(n)));
+    candidates.push_back(std::make_unique<TAheadCandidate>(rig.Request(n, servers[n])));
+    candidates.back()->must_fetch = [] { return std::optional<bool>(true); };
+  }
+  rig.fetcher.GoAhead(std::move(candidates));
+  for (int n = 0; n < kLines; ++n) ASSERT_EQ(rig.Fetch(n, servers[n]).end, TFetchEnd::kWritten) << n;
+  for (const auto& [server, most] : rig.net.most_open) EXPECT_LE(most, 2) << server;
+  EXPECT_EQ(rig.net.requests.size(), static_cast<size_t>(kLines));
+}
+
+}  // namespace
+}  // namespace gs
