@@ -45,21 +45,20 @@ class TLentTransfer : public TTransfer {
   TTransfer& transfer_;
 };
 
-// A client of its own and the transfer on it.
-class TOwnTransfer : public TTransfer {
- public:
-  TOwnTransfer(TWorkWait& wait, TProxyPolicy& proxy) : client_(wait), transfer_(client_, proxy) {
-    client_.ProxyFor = [&proxy](const TUrlParts& url) { return proxy.ProxyFor(url); };
+// A client of its own and the transfer on it, made before the lent
+// transfer that forwards to them.
+struct TClientAndTransfer {
+  TClientAndTransfer(TWorkWait& wait, TProxyPolicy& proxy) : client(wait), transfer(client, proxy) {
+    client.ProxyFor = [&proxy](const TUrlParts& url) { return proxy.ProxyFor(url); };
   }
-  void Prepare(const std::string& url) override { transfer_.Prepare(url); }
-  void Start(const TTransferStart& start) override { transfer_.Start(start); }
-  bool Ended() const override { return transfer_.Ended(); }
-  void Abort() override { transfer_.Abort(); }
-  TTransferOutcome Finish() override { return transfer_.Finish(); }
+  THttpCli client;
+  THttpTransfer transfer;
+};
 
- private:
-  THttpCli client_;
-  THttpTransfer transfer_;
+class TOwnTransfer : private TClientAndTransfer, public TLentTransfer {
+ public:
+  TOwnTransfer(TWorkWait& wait, TProxyPolicy& proxy)
+      : TClientAndTransfer(wait, proxy), TLentTransfer(TClientAndTransfer::transfer) {}
 };
 
 }  // namespace

@@ -151,8 +151,8 @@ def connections(before):
 harness.wait_for(lambda: subprocess.run(["curl", "-s", "-o", "/dev/null", f"http://127.0.0.1:{nginx_port}/"])
                  .returncode in (0, 22), what="nginx")
 rows = []
-for spec in os.environ["SITES"].split():
-    count, size = (int(part) for part in spec.split("x"))
+for site_size in os.environ["SITES"].split():
+    count, size = (int(part) for part in site_size.split("x"))
     files = make_site(count, size)
     for rtt in (float(r) for r in os.environ["RTTS_MS"].split()):
         relay = None

@@ -19,6 +19,7 @@
 #include "run/partial_files.h"
 #include "run/update_run.h"
 #include "tests/run/memory_download_files.h"
+#include "tests/run/scripted_clock.h"
 
 namespace gs {
 namespace {
@@ -95,12 +96,6 @@ class TScriptedTransfer : public TTransfer {
   bool ended_ = false;
   TScriptedAnswer answer_;
   TTransferOutcome outcome_;
-};
-
-class TScriptedClock : public TRunClock {
- public:
-  TTime Now() const override { return now; }
-  TTime now{std::chrono::hours(1)};
 };
 
 class TScriptedWait : public TWorkWait {

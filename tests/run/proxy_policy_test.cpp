@@ -7,17 +7,15 @@
 #include <deque>
 #include <vector>
 
+#include "tests/run/scripted_clock.h"
+
 namespace gs {
 namespace {
 
+using test::TScriptedClock;
+
 using namespace std::chrono_literals;
 using TTime = TRunClock::TTime;
-
-class TScriptedClock : public TRunClock {
- public:
-  TTime Now() const override { return now; }
-  TTime now{std::chrono::hours(1)};
-};
 
 // Look-ups that finish after their scripted delays, as the scripted time
 // passes; every question lands in asked.

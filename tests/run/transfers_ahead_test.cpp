@@ -16,6 +16,7 @@
 #include "run/partial_files.h"
 #include "run/transfer_pool.h"
 #include "tests/run/memory_download_files.h"
+#include "tests/run/scripted_clock.h"
 
 namespace gs {
 namespace {
@@ -209,12 +210,6 @@ class TNoLeftovers : public TLeftoverFolder {
   std::optional<std::string> Read(const std::wstring&, uint64_t) override { return std::nullopt; }
   void Remove(const std::wstring&) override {}
   int64_t Now() override { return 0; }
-};
-
-class TScriptedClock : public TRunClock {
- public:
-  TTime Now() const override { return now; }
-  TTime now{std::chrono::hours(1)};
 };
 
 class TNetWait : public TWorkWait {
