@@ -17,41 +17,10 @@ cd "$GS_ROOT"
 export N=${N:-500} RUNS=${RUNS:-3} GS_ROOT
 source "$GS_ROOT/scripts/bench/bench_setup.sh"
 export WINE_BUILD_DIR GS_TEST_PORT=${BENCH_PORT:-50090} GS_WIN64_BUILD=$WINE_BUILD_DIR
-base=http://127.0.0.1:$GS_TEST_PORT
-echo "building game_starter and window_driver in $WINE_BUILD_DIR"
-GS_BUILD_DIR=$WINE_BUILD_DIR GS_BUILD_TARGETS="game_starter window_driver" \
-  scripts/setup/build.sh win64 -DGS_UPDATE_BASE_URL=$base -DGS_SERVICE_SITE_URL=$base/ -DGS_PUBLISHER_KEY= >/dev/null
-source scripts/setup/wine_env.sh
-
-work=$(mktemp -d /tmp/gs_bench.XXXXXX)
-chmod 755 "$work"
-nginx_pid=
-cleanup() {
-  [ -z "$nginx_pid" ] || kill "$nginx_pid" 2>/dev/null || true
-  rm -rf "$work"
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
-  [ -z "${GS_XVFB_PID:-}" ] || kill "$GS_XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-mkdir -p "$work/www" "$work/tmp"
-port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-{
-  bench_nginx_conf_head "$work"
-  cat <<CONF
-  log_format connections '\$connection';
-  keepalive_requests 100000;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-    access_log $work/access.log connections;
-  }
-}
-CONF
-} > "$work/nginx.conf"
+bench_window_run_setup
+port=$(bench_free_port)
+bench_connection_counting_nginx $port
 export NGINX_PORT=$port BENCH_WORK=$work
-nginx -p "$work" -c "$work/nginx.conf" &
-nginx_pid=$!
 
 /usr/bin/python3 - <<'EOF'
 import os
@@ -61,7 +30,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, os.path.join(os.environ["GS_ROOT"], "tests", "whole_program"))
+sys.path.insert(0, os.path.join(os.environ["GS_ROOT"], "scripts", "bench"))
 import harness
+from bench_window import timed_update
 from scripted_server import ScriptedServer
 
 N, RUNS = int(os.environ["N"]), int(os.environ["RUNS"])
@@ -81,28 +52,11 @@ def logged():
     return len(log.read_text().splitlines()) if log.exists() else 0
 
 
-def wait_box(program):
-    """Polls often: the times are of the order of a second."""
-    while True:
-        boxes = [d for d in program.dialogs() if d["text"] == harness.BOX_CAPTION]
-        if boxes:
-            return boxes[0]
-        time.sleep(0.005)
-
-
 def timed_run(program, game):
     """Seconds from Yes to the MSG box, with every file missing."""
     for name in files:
         (game / name).unlink(missing_ok=True)
-    program.click(harness.START_BUTTON)
-    confirmation = program.wait_dialog(harness.CONFIRM_CAPTION)
-    yes = next(c for c in program.dialog_parts(confirmation) if c["text"] == harness.YES)
-    start = time.monotonic()
-    program.driver.ask("click", yes["hwnd"])
-    box = wait_box(program)
-    seconds = time.monotonic() - start
-    program.ok(box)
-    assert program.finish_update() == []
+    seconds = timed_update(program)
     for name in files[:: max(1, N // 10)]:
         assert (game / name).read_bytes() == (work / "www" / name).read_bytes(), name
     return seconds

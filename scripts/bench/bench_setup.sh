@@ -47,3 +47,59 @@ bench_build() {
   echo "building $* in $build_dir"
   GS_BUILD_DIR=$build_dir GS_BUILD_TARGETS="$*" "$GS_ROOT/scripts/setup/build.sh" "$tree" >/dev/null
 }
+
+# bench_window_run_setup: for the benchmarks that drive the program's window
+# through an update run from nginx. Builds the program and the tests' window
+# driver in WINE_BUILD_DIR for the update server on 127.0.0.1:$GS_TEST_PORT,
+# sets up Wine, makes the work folder $work (with www/ and tmp/) and removes
+# it, nginx ($nginx_pid, once started) and Wine on exit.
+bench_window_run_setup() {
+  local base=http://127.0.0.1:$GS_TEST_PORT
+  echo "building game_starter and window_driver in $WINE_BUILD_DIR"
+  GS_BUILD_DIR=$WINE_BUILD_DIR GS_BUILD_TARGETS="game_starter window_driver" \
+    "$GS_ROOT/scripts/setup/build.sh" win64 -DGS_UPDATE_BASE_URL=$base -DGS_SERVICE_SITE_URL=$base/ \
+    -DGS_PUBLISHER_KEY= >/dev/null
+  source "$GS_ROOT/scripts/setup/wine_env.sh"
+  work=$(mktemp -d /tmp/gs_bench.XXXXXX)
+  chmod 755 "$work"
+  mkdir -p "$work/www" "$work/tmp"
+  nginx_pid=
+  trap bench_window_run_cleanup EXIT
+}
+
+bench_window_run_cleanup() {
+  [ -z "$nginx_pid" ] || kill "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -z "${GS_XVFB_PID:-}" ] || kill "$GS_XVFB_PID" 2>/dev/null || true
+}
+
+# bench_free_port prints a free TCP port of the loopback address.
+bench_free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# bench_connection_counting_nginx PORT [SETTING...] starts nginx serving
+# $work/www on 127.0.0.1:PORT, logging each request's connection number to
+# $work/access.log, with the http settings given; sets nginx_pid.
+bench_connection_counting_nginx() {
+  local port=$1
+  shift
+  {
+    bench_nginx_conf_head "$work"
+    echo "  log_format connections '\$connection';"
+    echo "  keepalive_requests 100000;"
+    local setting
+    for setting in "$@"; do echo "  $setting"; done
+    cat <<CONF
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+    access_log $work/access.log connections;
+  }
+}
+CONF
+  } > "$work/nginx.conf"
+  nginx -p "$work" -c "$work/nginx.conf" &
+  nginx_pid=$!
+}
