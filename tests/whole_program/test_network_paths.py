@@ -508,6 +508,9 @@ def test_a_proxy_that_refuses(system_proxy, start_program, server, game):
         f"CONNECT 127.0.0.1:{p} HTTP/1.0",
         f"CONNECT localhost:{p} HTTP/1.0",
     ] + [f"CONNECT 127.0.0.1:{p} HTTP/1.0", f"CONNECT localhost:{p} HTTP/1.0"])
-    assert header(s.requests[1], "Host") == f"127.0.0.1:{p}"
-    assert s.requests[2].raw == (f"CONNECT 127.0.0.1:{p} HTTP/1.0\r\nHost: 127.0.0.1:{p}\r\n"
-                                 f"User-Agent: {AGENT}\r\n\r\n").encode()
+    # Transfers run side by side, so the requests are found by their lines.
+    plain = next(r for r in s.requests if r.lines[0] == f"GET {s.url('/files/plain.bin')} HTTP/1.0")
+    tunnel = next(r for r in s.requests if r.lines[0] == f"CONNECT 127.0.0.1:{p} HTTP/1.0")
+    assert header(plain, "Host") == f"127.0.0.1:{p}"
+    assert tunnel.raw == (f"CONNECT 127.0.0.1:{p} HTTP/1.0\r\nHost: 127.0.0.1:{p}\r\n"
+                          f"User-Agent: {AGENT}\r\n\r\n").encode()
