@@ -27,7 +27,7 @@ TMainForm::TMainForm()
   CreateControls();
   FormCreate();
   FLeftovers.emplace(FWorkDir);
-  FFetcher.emplace(TFetcherParts{FTransfer, FDownloads, *FLeftovers, *this, FClock, *this, &FTransfers});
+  FFetcher.emplace(TFetcherParts{FTransfer, FDownloads, *FLeftovers, *this, FClock, *this, &FTransfers, &FProxy});
   const TRunServices services{*this, *FFetcher, FFiles, FStarter, FWorkDir};
   std::unique_ptr<TUpdateTrust> trust = UpdateTrustOfBuild(services);
   FFiles.Prepare(FWorkDir, trust->DigestKinds());

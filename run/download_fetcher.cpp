@@ -257,8 +257,8 @@ void TDownloadFetcher::Pump(bool may_start) {
   if (!may_start || ahead_stopped_ || parts_.wait.ToldToEnd()) return;
   size_t outstanding = 0;
   for (size_t at = reached_; at < ahead_.size(); ++at) outstanding += ahead_[at]->Started() ? 1 : 0;
-  // Checks without a result yet are asked again at the next pass; a few
-  // beyond the window are enough to keep the connections busy.
+  // Checks and routes without a result yet are asked again at the next
+  // pass; a few beyond the window are enough to keep the connections busy.
   size_t unknown = 0;
   for (size_t at = reached_; at < ahead_.size() && outstanding < kMaxAhead && unknown < kMaxAhead; ++at) {
     TAhead& ahead = *ahead_[at];
@@ -270,6 +270,12 @@ void TDownloadFetcher::Pump(bool may_start) {
     }
     if (!*must_fetch) {
       ahead.passed_over = true;
+      continue;
+    }
+    // A route still being looked up holds its line back, never the line
+    // shown nor the lines after it.
+    if (parts_.routes && !parts_.routes->RouteKnown(ahead.candidate->request.url)) {
+      ++unknown;
       continue;
     }
     TTransfer* transfer = parts_.pool->Acquire(ahead.candidate->request.url);

@@ -22,6 +22,7 @@
 #include "run/run_clock.h"
 #include "run/transfer.h"
 #include "run/transfer_pool.h"
+#include "run/transfer_routes.h"
 #include "run/transfer_view.h"
 
 namespace gs {
@@ -38,6 +39,10 @@ struct TFetcherParts {
   TWorkWait& wait;
   // With a pool, every transfer comes from it, and lines go ahead.
   TTransferPool* pool = nullptr;
+  // The route of each transfer ahead, known before it starts (the line's
+  // own transfer prepares its own); without them every route counts as
+  // known.
+  TTransferRoutes* routes = nullptr;
 };
 
 class TDownloadFetcher : public TFileFetcher {

@@ -25,11 +25,17 @@ void TProxyPolicy::BeginRefresh(const TUrlParts& first) {
 }
 
 void TProxyPolicy::EndRefresh() {
+  const bool done = refresh_ && Await(*refresh_, refresh_began_);
+  TakeRefresh(done);
+}
+
+void TProxyPolicy::TakeRefresh(bool done) {
   refresh_taken_ = true;
   answers_.clear();
+  asking_.clear();
   script_silent_ = false;
   const std::shared_ptr<TProxyLookup> lookup = std::move(refresh_);
-  if (!lookup || !Await(*lookup, refresh_began_)) {
+  if (!done) {
     settings_ = TProxySettings{};
     return;
   }
@@ -48,13 +54,50 @@ void TProxyPolicy::Remember(const std::string& key, const std::optional<std::str
   if (!answer) script_silent_ = true;
 }
 
+bool TProxyPolicy::MustAsk(const std::string& key) const {
+  return settings_.Scripted() && !script_silent_ && !answers_.contains(key);
+}
+
 void TProxyPolicy::Prepare(const TUrlParts& url) {
   if (!refresh_taken_) EndRefresh();
-  if (!settings_.Scripted() || script_silent_ || answers_.contains(ServerKey(url))) return;
-  const TRunClock::TTime began = clock_.Now();
-  const std::shared_ptr<TProxyLookup> lookup = source_.BeginAsk(settings_, UrlText(url));
-  const bool answered = lookup && Await(*lookup, began);
-  Remember(ServerKey(url), answered ? lookup->answer : std::nullopt);
+  const std::string key = ServerKey(url);
+  if (!MustAsk(key)) return;
+  auto asking = asking_.find(key);
+  if (asking == asking_.end()) {
+    asking = asking_.emplace(key, TAsking{source_.BeginAsk(settings_, UrlText(url)), clock_.Now()}).first;
+  }
+  const TAsking ask = asking->second;
+  asking_.erase(asking);
+  const bool answered = ask.lookup && Await(*ask.lookup, ask.began);
+  Remember(key, answered ? ask.lookup->answer : std::nullopt);
+}
+
+bool TProxyPolicy::RouteKnown(const std::string& url_text) {
+  const TRunClock::TTime now = clock_.Now();
+  if (!refresh_taken_) {
+    const bool done = refresh_ && refresh_->done.load();
+    if (refresh_ && !done && now < refresh_began_ + kLookupBound) return false;
+    TakeRefresh(done);
+  }
+  const TUrlParts url = SplitUrl(url_text);
+  const std::string key = ServerKey(url);
+  if (!MustAsk(key)) return true;
+  const auto asking = asking_.find(key);
+  if (asking == asking_.end()) {
+    std::shared_ptr<TProxyLookup> lookup = source_.BeginAsk(settings_, UrlText(url));
+    if (!lookup) {
+      Remember(key, std::nullopt);
+      return true;
+    }
+    asking_.emplace(key, TAsking{std::move(lookup), now});
+    return false;
+  }
+  const TAsking& ask = asking->second;
+  const bool done = ask.lookup->done.load();
+  if (!done && now < ask.began + kLookupBound) return false;
+  Remember(key, done ? ask.lookup->answer : std::nullopt);
+  asking_.erase(asking);
+  return true;
 }
 
 std::optional<TProxyServer> TProxyPolicy::ProxyFor(const TUrlParts& url) {

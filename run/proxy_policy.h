@@ -18,10 +18,11 @@
 #include "httpcli/proxy_settings_source.h"
 #include "httpcli/url_parts.h"
 #include "run/run_clock.h"
+#include "run/transfer_routes.h"
 
 namespace gs {
 
-class TProxyPolicy {
+class TProxyPolicy : public TTransferRoutes {
  public:
   // A refresh begun this long ago and not yet taken still stands for the
   // settings of now.
@@ -45,9 +46,18 @@ class TProxyPolicy {
   // Before each transfer: takes the refresh begun for the run at its first
   // transfer (EndRefresh), then works out the proxy of url's server beside
   // the run when a script or detection decides it, waiting at most
-  // kLookupBound, so that ProxyFor answers at once. A server is asked once within the same settings, and
-  // once a script gave no answer no server is asked again.
+  // kLookupBound, so that ProxyFor answers at once. A server is asked once
+  // within the same settings (a look-up that RouteKnown began is waited for,
+  // not begun again), and once a script gave no answer no server is asked
+  // again.
   void Prepare(const TUrlParts& url);
+  // Prepare without waiting, for a transfer that is to start beside the
+  // run: true once ProxyFor answers url's server at once; otherwise begins
+  // what is missing (the refresh is taken once it is done or out of time,
+  // the server is asked once) and a later call, at a pass of the run's
+  // wait, which each look-up's end wakes, tells. Never waits itself, so it
+  // may be asked from within a wait.
+  bool RouteKnown(const std::string& url) override;
   // The proxy for url; nullopt to connect directly. A server that Prepare
   // has not seen is asked here, on the caller's thread.
   std::optional<TProxyServer> ProxyFor(const TUrlParts& url);
@@ -58,6 +68,12 @@ class TProxyPolicy {
   // Waits for a look-up begun at began, until kLookupBound from then; false
   // when it is not done (the wait gave up or the time is up).
   bool Await(const TProxyLookup& lookup, TRunClock::TTime began);
+  // Puts the settings of the refresh in place once it has ended (done: with
+  // its results).
+  void TakeRefresh(bool done);
+  // The server must yet be asked: the settings are scripted, the script has
+  // not been silent and has no answer for it.
+  bool MustAsk(const std::string& key) const;
   // Keeps what the script or detection said for a server; no answer
   // silences them for the rest of the settings' life.
   void Remember(const std::string& key, const std::optional<std::string>& answer);
@@ -78,6 +94,12 @@ class TProxyPolicy {
   // within the same settings (a network without auto-detection would make
   // every server wait for it).
   bool script_silent_ = false;
+  // The servers being asked beside the run, and when each look-up began.
+  struct TAsking {
+    std::shared_ptr<TProxyLookup> lookup;
+    TRunClock::TTime began{};
+  };
+  std::map<std::string, TAsking> asking_;
 };
 
 }  // namespace gs

@@ -4,73 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
 #include "tests/run/scripted_clock.h"
+#include "tests/run/scripted_proxy_source.h"
 
 namespace gs {
 namespace {
 
 using test::TScriptedClock;
+using test::TScriptedSource;
 
 using namespace std::chrono_literals;
 using TTime = TRunClock::TTime;
-
-// Look-ups that finish after their scripted delays, as the scripted time
-// passes; every question lands in asked.
-class TScriptedSource : public TProxySettingsSource {
- public:
-  explicit TScriptedSource(TScriptedClock& clock) : clock_(clock) {}
-
-  TProxySettings settings;
-  // Each server's answer ("" for none), by URL; a URL not here gets none.
-  std::map<std::string, std::string> answers;
-  std::chrono::milliseconds read_takes{0};
-  std::chrono::milliseconds ask_takes{0};
-  std::vector<std::string> asked;  // "read <url>", "ask <url>", "ask now <url>"
-
-  std::shared_ptr<TProxyLookup> BeginRead(const std::string& first_url) override {
-    asked.push_back("read " + first_url);
-    auto lookup = std::make_shared<TProxyLookup>();
-    lookup->settings = settings;
-    if (settings.Scripted()) lookup->answer = AnswerFor(first_url);
-    Pending(lookup, read_takes);
-    return lookup;
-  }
-  std::shared_ptr<TProxyLookup> BeginAsk(const TProxySettings&, const std::string& url) override {
-    asked.push_back("ask " + url);
-    auto lookup = std::make_shared<TProxyLookup>();
-    lookup->answer = AnswerFor(url);
-    Pending(lookup, ask_takes);
-    return lookup;
-  }
-  std::optional<std::string> AskNow(const TProxySettings&, const std::string& url) override {
-    asked.push_back("ask now " + url);
-    return AnswerFor(url);
-  }
-
-  // Marks done what has finished by now.
-  void Progress() {
-    for (auto& [lookup, until] : pending_) {
-      if (clock_.now >= until) lookup->done = true;
-    }
-  }
-
- private:
-  std::optional<std::string> AnswerFor(const std::string& url) const {
-    const auto answer = answers.find(url);
-    if (answer == answers.end()) return std::nullopt;
-    return answer->second;
-  }
-  void Pending(const std::shared_ptr<TProxyLookup>& lookup, std::chrono::milliseconds takes) {
-    pending_.push_back({lookup, clock_.now + takes});
-    Progress();
-  }
-
-  TScriptedClock& clock_;
-  std::vector<std::pair<std::shared_ptr<TProxyLookup>, TTime>> pending_;
-};
 
 // The window's wait: asks done() every 100 ms of scripted time.
 class TScriptedWait : public TWorkWait {
@@ -221,6 +169,72 @@ TEST(ProxyPolicy, AsksAServerThatWasNotPreparedAtOnce) {
   EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFiles)), "script.test:8080");
   EXPECT_EQ(rig.source.asked.back(), std::string("ask now ") + kFilesText);
   EXPECT_EQ(rig.source.asked.size(), 2u);
+}
+
+// A transfer that starts beside the run asks without waiting: the look-ups
+// run on while the wait goes on, and the answer stands once they end or
+// their time is up.
+TEST(ProxyPolicy, TellsARouteWithoutWaitingOnceItsLookUpsHaveEnded) {
+  struct Case {
+    const char* what;
+    bool scripted;
+    std::chrono::milliseconds read_takes;
+    std::chrono::milliseconds ask_takes;
+    int calls_until_known;  // 100 ms of scripted time between calls
+    std::string proxy;
+  } cases[] = {
+      {"fixed proxy, read at once", false, 0ms, 0ms, 1, "fixed.test:3128"},
+      {"fixed proxy, read in a second", false, 1000ms, 0ms, 11, "fixed.test:3128"},
+      {"a script answering in 300 ms", true, 0ms, 300ms, 4, "script.test:8080"},
+      {"a read and a script, in turn", true, 500ms, 300ms, 9, "script.test:8080"},
+      {"a script that takes seven seconds: the fixed proxy", true, 0ms, 7000ms, 51, "fixed.test:3128"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPolicyRig rig;
+    if (c.scripted) rig.source.settings.auto_detect = true;
+    rig.source.settings.proxy = "fixed.test:3128";
+    rig.source.answers[kFirstText] = "";
+    rig.source.answers[kFilesText] = "script.test:8080";
+    rig.source.read_takes = c.read_takes;
+    rig.source.ask_takes = c.ask_takes;
+    rig.policy.BeginRefresh(kFirst);
+    int calls = 1;
+    while (!rig.policy.RouteKnown("http://files.test/a.dat") && calls < 100) {
+      rig.clock.now += 100ms;
+      rig.source.Progress();
+      ++calls;
+    }
+    EXPECT_EQ(calls, c.calls_until_known);
+    EXPECT_EQ(rig.wait.waited, 0ms) << "never waits";
+    EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFiles)), c.proxy);
+    rig.policy.Prepare(kFiles);
+    EXPECT_EQ(rig.wait.waited, 0ms);
+    const size_t asks = c.scripted ? 1 : 0;
+    EXPECT_EQ(std::count_if(rig.source.asked.begin(), rig.source.asked.end(),
+                            [](const std::string& question) { return question.starts_with("ask"); }),
+              asks)
+        << "asked once, on a thread of its own";
+  }
+}
+
+TEST(ProxyPolicy, WaitsAtPrepareForTheLookUpThatRouteKnownBegan) {
+  TPolicyRig rig;
+  rig.source.settings.auto_config_url = L"http://wpad.test/proxy.pac";
+  rig.source.answers[kFirstText] = "";
+  rig.source.answers[kFilesText] = "script.test:8080";
+  rig.source.ask_takes = 2000ms;
+  rig.policy.BeginRefresh(kFirst);
+  rig.policy.Prepare(kFirst);
+  EXPECT_FALSE(rig.policy.RouteKnown("http://files.test/a.dat"));
+  rig.clock.now += 1500ms;
+  rig.source.Progress();
+  rig.policy.Prepare(kFiles);
+  EXPECT_EQ(rig.wait.waited, 500ms) << "the bound and the answer count from the look-up's start";
+  EXPECT_EQ(ProxyText(rig.policy.ProxyFor(kFiles)), "script.test:8080");
+  EXPECT_TRUE(rig.policy.RouteKnown("http://FILES.test/b.dat"));
+  EXPECT_EQ(rig.source.asked, (std::vector<std::string>{std::string("read ") + kFirstText,
+                                                        std::string("ask ") + kFilesText}));
 }
 
 }  // namespace
