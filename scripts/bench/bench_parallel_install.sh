@@ -6,7 +6,10 @@
 # (default 0 and 20; a round trip above 0 goes through
 # scripts/bench/delaying_relay.py), the time from the Yes of the confirmation
 # to the box of a MSG line at the end, with every file missing, beside
-# curl's, and the ratio program/curl. The program is driven from outside by
+# curl's, the ratio program/curl and the program's peak memory (VmHWM of
+# its Wine process: what a site of more files costs beyond the status log's
+# lines; SITES="200x65536 2000x65536" RTTS_MS=0 compares two sites of small
+# files). The program is driven from outside by
 # the tests' window driver; the update information comes from the tests'
 # scripted server. Builds the program in a tree of its own first.
 #   WINE_BUILD_DIR  x86_64 Windows build tree (default build/bench-win64)
@@ -62,7 +65,14 @@ def make_site(count, size):
     return files
 
 
+def peak_kib(pid):
+    """The peak resident memory of a process, in KiB."""
+    status = Path(f"/proc/{pid}/status").read_text()
+    return next(int(line.split()[1]) for line in status.splitlines() if line.startswith("VmHWM:"))
+
+
 def program_run(files, site):
+    """Seconds from the Yes to the last box, and the program's peak KiB."""
     game = work / "game"
     shutil.rmtree(game, ignore_errors=True)
     game.mkdir()
@@ -72,6 +82,7 @@ def program_run(files, site):
     program = harness.GameStarter(driver, game)
     try:
         seconds = timed_update(program, timeout=600)
+        peak = peak_kib(program.process.pid)
     finally:
         program.stop()
         driver.close()
@@ -80,7 +91,7 @@ def program_run(files, site):
         assert (game / name).stat().st_size == (work / "www" / name).stat().st_size, name
         assert (game / name).read_bytes() == (work / "www" / name).read_bytes(), name
     shutil.rmtree(game)
-    return seconds
+    return seconds, peak
 
 
 def curl_run(files, site):
@@ -119,7 +130,7 @@ for site_size in os.environ["SITES"].split():
             site = f"http://127.0.0.1:{relay_port}"
         try:
             before = len(logged())
-            ours = program_run(files, site)
+            ours, peak = program_run(files, site)
             ours_requests, ours_connections = connections(before)
             before = len(logged())
             theirs = curl_run(files, site)
@@ -130,7 +141,7 @@ for site_size in os.environ["SITES"].split():
                 relay.wait()
         row = (f"{count:5} x {size:>10} B  rtt {rtt:4.0f} ms  program {ours:8.2f} s ({ours_requests} requests on "
                f"{ours_connections} connections)  curl {theirs:8.2f} s ({curl_requests} on {curl_connections})  "
-               f"program/curl {ours / theirs:5.2f}")
+               f"program/curl {ours / theirs:5.2f}  program's peak {peak / 1024:6.1f} MiB")
         print(row, flush=True)
         rows.append(row)
 print("first install, Yes to the MSG box at the end, against curl --parallel --parallel-max 6:")
