@@ -285,18 +285,20 @@ def test_abort_while_every_address_is_silent(localhost_on_both, listeners, start
 # --- The system's proxy ---------------------------------------------------
 
 INTERNET_SETTINGS = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
-# The flags of DefaultConnectionSettings: direct connections, a fixed proxy.
-DIRECT, FIXED_PROXY = 0x1, 0x2
+# The flags of DefaultConnectionSettings: direct connections, a fixed proxy,
+# an auto-config script.
+DIRECT, FIXED_PROXY, AUTO_CONFIG = 0x1, 0x2, 0x4
 
 
-def connection_settings(proxy, bypass):
+def connection_settings(proxy, bypass, script=""):
     """DefaultConnectionSettings, which WinHTTP reads, as Internet Options
     writes it: its version (0x46), a change counter, the flags, then the
     proxy list, the bypass list and the auto-config URL, each after its
     length, then the data of the last detection (none here)."""
     def counted(text):
         return struct.pack("<I", len(text)) + text.encode("ascii")
-    return (struct.pack("<III", 0x46, 1, DIRECT | FIXED_PROXY) + counted(proxy) + counted(bypass) + counted("")
+    flags = DIRECT | (FIXED_PROXY if proxy else 0) | (AUTO_CONFIG if script else 0)
+    return (struct.pack("<III", 0x46, 1, flags) + counted(proxy) + counted(bypass) + counted(script)
             + bytes(28))
 
 
@@ -318,15 +320,19 @@ def import_registry(lines):
 def system_proxy():
     """Sets the current user's proxy the way Windows keeps it; removes the
     settings afterwards, so that later programs connect directly again."""
-    def set_proxy(proxy, bypass=""):
-        blob = ",".join(f"{byte:02x}" for byte in connection_settings(proxy, bypass))
-        import_registry([f"[{INTERNET_SETTINGS}]", '"ProxyEnable"=dword:00000001', f'"ProxyServer"="{proxy}"',
-                         f'"ProxyOverride"="{bypass}"', "", f"[{INTERNET_SETTINGS}\\Connections]",
-                         f'"DefaultConnectionSettings"=hex:{blob}'])
+    def set_proxy(proxy, bypass="", script=""):
+        """proxy: the fixed proxy ("" for none); script: the URL of an
+        auto-config script ("" for none)."""
+        blob = ",".join(f"{byte:02x}" for byte in connection_settings(proxy, bypass, script))
+        fixed = ['"ProxyEnable"=dword:00000001', f'"ProxyServer"="{proxy}"', f'"ProxyOverride"="{bypass}"']
+        import_registry([f"[{INTERNET_SETTINGS}]"] + (fixed if proxy else []) +
+                        ([f'"AutoConfigURL"="{script}"'] if script else []) +
+                        ["", f"[{INTERNET_SETTINGS}\\Connections]", f'"DefaultConnectionSettings"=hex:{blob}'])
 
     yield set_proxy
-    import_registry([f"[{INTERNET_SETTINGS}]", '"ProxyEnable"=-', '"ProxyServer"=-', '"ProxyOverride"=-', "",
-                     f"[{INTERNET_SETTINGS}\\Connections]", '"DefaultConnectionSettings"=-'])
+    import_registry([f"[{INTERNET_SETTINGS}]", '"ProxyEnable"=-', '"ProxyServer"=-', '"ProxyOverride"=-',
+                     '"AutoConfigURL"=-', "", f"[{INTERNET_SETTINGS}\\Connections]",
+                     '"DefaultConnectionSettings"=-'])
 
 
 def free_port():
@@ -456,6 +462,39 @@ def test_downloads_through_the_system_proxy(system_proxy, tinyproxy, tls_server,
     assert s.requests_for("/files/host.bin") == [], "no request to the wrong host"
     (request,) = direct.requests_for("/files/direct.bin")
     assert request.lines[0] == "GET /files/direct.bin HTTP/1.0" and not via_tinyproxy(request)
+
+
+def test_files_ahead_go_by_the_auto_config_scripts_route_for_their_server(system_proxy, tinyproxy, direct,
+                                                                         start_program, server, game):
+    """The script sends the second server's requests through the proxy and
+    the update server's directly. While the first line's file comes from the
+    update server, the script is asked about the second server beside the
+    run, and that server's files, fetched side by side ahead of their lines,
+    each went through the proxy once."""
+    script = ("function FindProxyForURL(url, host) {\n"
+              f'  if (url.indexOf(":{direct.port}/") >= 0) return "PROXY {tinyproxy.address}";\n'
+              '  return "DIRECT";\n}\n')
+    server.route("/proxy.pac", answer(script, headers=["Content-Type: application/x-ns-proxy-autoconfig"]))
+    first = b"from the update server\r\n"
+    server.route("/files/first.bin", answer(first))
+    files = {f"/files/f{n}.bin": f"file {n}\r\n".encode() * (n + 1) for n in range(8)}
+    for path, body in files.items():
+        direct.route(path, answer(body))
+    server.upinfo(f"DLD\t{server.url('/files/first.bin')}\t{harness.fingerprint(first)}\r\n" +
+                  "".join(f"DLD\t{direct.url(path)}\t{harness.fingerprint(body)}\r\n"
+                          for path, body in files.items()))
+    system_proxy("", script=server.url("/proxy.pac"))
+    program = start_program(game)
+    assert program.update(timeout=60) == []
+    for path, body in {"/files/first.bin": first, **files}.items():
+        assert (game / path.rsplit("/", 1)[1]).read_bytes() == body, path
+    assert sorted(tinyproxy.requests()) == sorted(f"GET {direct.url(path)} HTTP/1.0" for path in files)
+    for path in files:
+        (request,) = direct.requests_for(path)
+        assert via_tinyproxy(request), path
+    for path in (UPINFO_PATH, "/files/first.bin"):
+        (request,) = server.requests_for(path)
+        assert not via_tinyproxy(request), path
 
 
 def test_a_proxy_that_cannot_be_reached_is_named(system_proxy, start_program, server, game):
