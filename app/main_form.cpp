@@ -21,7 +21,7 @@ constexpr TFormLayout kMainFormLayout{
 
 TMainForm::TMainForm()
     : HttpCli1(*this), FFiles(*this, [this] { WakeWait(); }), FProxySource([this] { WakeWait(); }),
-      FProxy(FProxySource, FClock, *this) {
+      FProxy(FProxySource, FClock, *this), FDownloads([this] { WakeWait(); }) {
   HttpCli1.ProxyFor = [this](const TUrlParts& url) { return FProxy.ProxyFor(url); };
   CreateHandle(kMainFormLayout);
   CreateControls();

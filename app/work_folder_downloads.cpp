@@ -15,8 +15,9 @@ namespace {
 
 class TReplacingPartialFile : public TPartialFile {
  public:
-  TReplacingPartialFile(const std::wstring& local, const std::wstring& partial, bool continues)
-      : file_(local, partial, continues) {}
+  TReplacingPartialFile(const std::wstring& local, const std::wstring& partial, bool continues,
+                        TDiskFlusher& flusher)
+      : file_(local, partial, continues), flusher_(flusher) {}
 
   void Write(const char* data, size_t size) override { file_.Write(data, size); }
   int64_t Size() const override { return file_.Size(); }
@@ -24,11 +25,14 @@ class TReplacingPartialFile : public TPartialFile {
   int64_t KeptSize() const override { return file_.KeptSize(); }
   void ReadKept(const std::function<void(const char* data, size_t size)>& take) override { file_.ReadKept(take); }
   bool WriteFailed() const override { return file_.WriteFailed(); }
+  void StartFlush() override { file_.StartFlush(flusher_); }
+  bool FlushDone() const override { return file_.FlushDone(); }
   void Commit() override { file_.Commit(); }
   void Keep() override { file_.Keep(); }
 
  private:
   TReplacingFile file_;
+  TDiskFlusher& flusher_;
 };
 
 }  // namespace
@@ -37,7 +41,7 @@ void TWorkFolderDownloads::EnsureCanBeCreated(const std::wstring& local) { Ensur
 
 std::unique_ptr<TPartialFile> TWorkFolderDownloads::Open(const std::wstring& local, const std::wstring& partial,
                                                          bool continues) {
-  return std::make_unique<TReplacingPartialFile>(local, partial, continues);
+  return std::make_unique<TReplacingPartialFile>(local, partial, continues, flusher_);
 }
 
 std::optional<std::string> TWorkFolderDownloads::Read(const std::wstring& path, uint64_t max_size) {

@@ -43,6 +43,10 @@ class TDownloadTry {
   // What the try's end is, from how the transfer ended; told_to_end: the
   // program was told to end meanwhile, which ends a transfer as aborted.
   TTryEnd Judge(const TTransferOutcome& outcome, bool told_to_end);
+  // The body is whole: the partial file goes to the disk beside the run
+  // (TPartialFile::StartFlush); a commit waits until FlushDone.
+  void StartFlush() { file_->StartFlush(); }
+  bool FlushDone() const { return file_->FlushDone(); }
   // Carries out the end: commits, keeps or removes the partial file.
   // EInOutError when the commit fails (the local file then as it was).
   void Carry(TPartialFate fate);

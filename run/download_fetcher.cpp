@@ -137,6 +137,7 @@ TFetchResult TDownloadFetcher::Conclude(TDownloadTry& attempt, const TTransferOu
   const TTryEnd end = attempt.Judge(outcome, parts_.wait.ToldToEnd());
   const int64_t size = attempt.Size();
   try {
+    if (end.fate == TPartialFate::kCommit) AwaitFlush(attempt);
     attempt.Carry(end.fate);
   } catch (const EInOutError& error) {
     // The last piece of the body did not fit, or the local file could not be
@@ -146,6 +147,18 @@ TFetchResult TDownloadFetcher::Conclude(TDownloadTry& attempt, const TTransferOu
   if (end.end != TFetchEnd::kWritten) return ShowFailure(end.end, TryFailureText(outcome, attempt.ContentMismatch()));
   parts_.view.ShowLabel(ReceivedText(size));
   return {TFetchEnd::kWritten, attempt.Digests(), {}};
+}
+
+void TDownloadFetcher::AwaitFlush(TDownloadTry& attempt) {
+  attempt.StartFlush();
+  // The body is whole and will be committed: a close meanwhile still lets
+  // the disk finish.
+  parts_.wait.WaitUntil(
+      [&] {
+        Pump();
+        return attempt.FlushDone();
+      },
+      TOnToldToEnd::GoOn);
 }
 
 TFetchResult TDownloadFetcher::ShowFailure(TFetchEnd end, const std::wstring& text) {
@@ -320,6 +333,8 @@ void TDownloadFetcher::CollectAhead(TAhead& ahead) {
   ahead.ended_while_shown = ahead.shown;
   parts_.pool->Release(*ahead.transfer);
   ahead.transfer = nullptr;
+  // A whole body goes to the disk while earlier lines are still shown.
+  if (Succeeded(ahead)) ahead.attempt->StartFlush();
 }
 
 void TDownloadFetcher::AbortAhead() {

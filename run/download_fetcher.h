@@ -81,6 +81,8 @@ class TDownloadFetcher : public TFileFetcher {
   TFetchResult ShowFailure(TFetchEnd end, const std::wstring& text);
   // Carries out the end of a try whose transfer has ended with outcome.
   TFetchResult Conclude(TDownloadTry& attempt, const TTransferOutcome& outcome);
+  // Before a commit: the partial file's bytes on the disk, the wait live.
+  void AwaitFlush(TDownloadTry& attempt);
 
   // Ahead: the candidate of request, past every candidate of earlier lines;
   // nullptr when it has none.

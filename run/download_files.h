@@ -27,6 +27,13 @@ class TPartialFile : public TReceiveStream {
   virtual void ReadKept(const std::function<void(const char* data, size_t size)>& take) = 0;
   // True once the disk refused a write.
   virtual bool WriteFailed() const = 0;
+  // Once the body is whole: writes what is left and begins to put the file
+  // on the disk beside the run, so that its commit need not wait for the
+  // disk (every small file would otherwise cost a flush on the window's
+  // thread). FlushDone turns true when that is over, also when it failed;
+  // Commit then reports the failure. Without it, Commit flushes itself.
+  virtual void StartFlush() {}
+  virtual bool FlushDone() const { return true; }
   // Writes what is left, flushes and puts the file in place of the local
   // file. EInOutError with the system's reason when it cannot; the local
   // file then stays as it was and the partial file is gone.

@@ -339,6 +339,33 @@ TEST(DownloadFetcher, PausesASecondBeforeARetryUnlessAbortedOrToldToEnd) {
   }
 }
 
+TEST(DownloadFetcher, ReplacesTheFileOnceItsBytesAreOnTheDiskTheWaitGoingOnMeanwhile) {
+  TFetcherRig rig;
+  rig.files.files[kLocal] = "old";
+  rig.files.flushes.slow = true;
+  rig.transfer.answers.push_back(Whole(kBody));
+  int passes_while_flushing = 0;
+  rig.wait.each_step = [&] {
+    if (rig.files.flushes.running.empty()) return;
+    EXPECT_EQ(rig.files.files[kLocal], "old") << "the old file stays until the new one is on the disk";
+    if (++passes_while_flushing == 3) rig.files.flushes.FinishAll();
+  };
+  const TFetchResult result = rig.Fetch();
+  EXPECT_EQ(result.end, TFetchEnd::kWritten);
+  EXPECT_EQ(passes_while_flushing, 3);
+  EXPECT_EQ(rig.files.files[kLocal], kBody);
+  EXPECT_EQ(rig.files.flushes.begun, std::vector<std::wstring>{rig.Partial()});
+  for (const auto& [what, answer] : {std::pair{"an error answer", TScriptedAnswer{"HTTP/1.1 404 Not Found\r\n\r\n", "",
+                                                                                  {TTransferEnd::kHttpStatus, 404, "Not Found", {}}}},
+                                     std::pair{"aborted", TScriptedAnswer{"", "", {TTransferEnd::kAborted, 404, "Connection aborted on request", {}}}}}) {
+    SCOPED_TRACE(what);
+    TFetcherRig failing;
+    failing.transfer.answers.push_back(answer);
+    failing.Fetch();
+    EXPECT_TRUE(failing.files.flushes.begun.empty()) << "only a file that replaces its local file is flushed";
+  }
+}
+
 TEST(DownloadFetcher, ALocalFileThatCannotBeWrittenFailsBeforeAnythingChanges) {
   TFetcherRig rig;
   rig.files.uncreatable.insert(kLocal);

@@ -1,6 +1,7 @@
 // The files of downloads in memory, and scripted answers, for the tests of
 // the fetcher: partial files that are committed, kept or dropped as the
-// real ones are, a disk that may refuse writes past a size.
+// real ones are, a disk that may refuse writes past a size and one whose
+// flushes take until the test finishes them.
 #pragma once
 
 #include <map>
@@ -8,6 +9,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/exceptions.h"
 #include "httpcli/transfer_outcome.h"
@@ -15,11 +19,20 @@
 
 namespace gs::test {
 
+// The flushes of a slow disk: begun, and not yet over.
+struct TMemoryFlushes {
+  bool slow = false;
+  std::vector<std::wstring> begun;    // partial files, in the order begun
+  std::set<std::wstring> running;
+  void FinishAll() { running.clear(); }
+};
+
 class TMemoryPartial : public TPartialFile {
  public:
   TMemoryPartial(std::map<std::wstring, std::string>& files, std::wstring local, std::wstring partial, bool continues,
-                 std::optional<int64_t> refuse_beyond)
-      : files_(files), local_(std::move(local)), partial_(std::move(partial)), refuse_beyond_(refuse_beyond) {
+                 std::optional<int64_t> refuse_beyond, TMemoryFlushes& flushes)
+      : files_(files), local_(std::move(local)), partial_(std::move(partial)), refuse_beyond_(refuse_beyond),
+        flushes_(flushes) {
     if (continues && files_.contains(partial_)) bytes_ = files_[partial_];
     kept_ = static_cast<int64_t>(bytes_.size());
     files_[partial_] = bytes_;
@@ -42,7 +55,15 @@ class TMemoryPartial : public TPartialFile {
     take(bytes_.data(), static_cast<size_t>(kept_));
   }
   bool WriteFailed() const override { return write_failed_; }
+  void StartFlush() override {
+    if (flush_begun_) return;
+    flush_begun_ = true;
+    flushes_.begun.push_back(partial_);
+    if (flushes_.slow) flushes_.running.insert(partial_);
+  }
+  bool FlushDone() const override { return !flushes_.running.contains(partial_); }
   void Commit() override {
+    if (!FlushDone()) ADD_FAILURE() << "committed before its bytes were on the disk";
     files_[local_] = bytes_;
     files_.erase(partial_);
     done_ = true;
@@ -57,9 +78,11 @@ class TMemoryPartial : public TPartialFile {
   std::wstring local_;
   std::wstring partial_;
   std::optional<int64_t> refuse_beyond_;
+  TMemoryFlushes& flushes_;
   std::string bytes_;
   int64_t kept_ = 0;
   bool write_failed_ = false;
+  bool flush_begun_ = false;
   bool done_ = false;
 };
 
@@ -70,12 +93,13 @@ class TMemoryDownloadFiles : public TDownloadFiles {
   std::optional<uint64_t> free_space;
   // The disk refuses a write past this many bytes of a body's file.
   std::optional<int64_t> refuse_beyond;
+  TMemoryFlushes flushes;
 
   void EnsureCanBeCreated(const std::wstring& local) override {
     if (uncreatable.contains(local)) throw EFCreateError(local);
   }
   std::unique_ptr<TPartialFile> Open(const std::wstring& local, const std::wstring& partial, bool continues) override {
-    return std::make_unique<TMemoryPartial>(files, local, partial, continues, refuse_beyond);
+    return std::make_unique<TMemoryPartial>(files, local, partial, continues, refuse_beyond, flushes);
   }
   std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override {
     const auto file = files.find(path);

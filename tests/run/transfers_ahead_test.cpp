@@ -98,6 +98,25 @@ TEST(TransfersAhead, ReplaceTheFilesInLineOrderWhateverOrderTheTransfersEndIn) {
   }
 }
 
+TEST(TransfersAhead, PutAWholeBodyOnTheDiskBeforeItsLineComes) {
+  TAheadRig rig(3);
+  rig.files.flushes.slow = true;
+  for (int n = 0; n < 3; ++n) rig.net.answers[UrlOf(n)].push_back(WholeAnswer(BodyOf(n)));
+  rig.GoAhead(3);
+  rig.wait.each_step = [&] {
+    // The disk finishes a flush only once every transfer has ended.
+    if (rig.net.running.empty()) rig.files.flushes.FinishAll();
+  };
+  ASSERT_EQ(rig.Fetch(0).end, TFetchEnd::kWritten);
+  EXPECT_EQ(rig.files.flushes.begun.size(), 3u) << "the files ahead began to flush as their transfers ended";
+  for (int n = 1; n < 3; ++n) {
+    EXPECT_FALSE(rig.Has(LocalOf(n)));
+    ASSERT_EQ(rig.Fetch(n).end, TFetchEnd::kWritten);
+    EXPECT_EQ(rig.files.files[LocalOf(n)], BodyOf(n));
+  }
+  EXPECT_EQ(rig.files.flushes.begun.size(), 3u) << "each file flushed once";
+}
+
 TEST(TransfersAhead, ShowOnlyTheLinesOwnTransferInTheLabel) {
   TAheadRig rig(2);
   rig.net.answers[UrlOf(0)].push_back(Stalling(BodyOf(0)));

@@ -34,18 +34,27 @@ std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
 }  // namespace
 
 void EnsureFileCanBeCreated(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  // Windows refuses to write a read-only file even to its owner; checking the
-  // attribute keeps that so where the file system would let it pass.
-  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) throw EFCreateError(path);
   // Opening for writing with no sharing is exactly what the replacement will
-  // need; a new name is tried with a file that vanishes when closed.
+  // need: it fails while the game holds the file, for a folder and for a name
+  // the file system rejects. One open serves a file that is there and one
+  // that is not: under Wine each look-up of a missing name reads the whole
+  // folder, which holds the game's thousands of files.
   TKernelHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE,
                                  0,  // no sharing: fails while the game holds it
-                                 nullptr, exists ? OPEN_EXISTING : CREATE_NEW,
-                                 exists ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!probe.Valid()) throw EFCreateError(path);
+  if (GetLastError() != ERROR_ALREADY_EXISTS) {
+    probe.Reset();
+    DeleteFileW(path.c_str());
+    return;
+  }
+  // Windows refuses to write a read-only file even to its owner; checking the
+  // attribute keeps that so where the file system would let it pass.
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(probe.Get(), &information) &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    throw EFCreateError(path);
+  }
 }
 
 TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target)) {
@@ -109,6 +118,7 @@ void TReplacingFile::ReadKept(const std::function<void(const char* data, size_t 
 }
 
 TReplacingFile::~TReplacingFile() {
+  EndFlush();
   if (file_.Valid()) {
     file_.Reset();
     DeleteFileW(temporary_.c_str());
@@ -116,6 +126,7 @@ TReplacingFile::~TReplacingFile() {
 }
 
 void TReplacingFile::Write(const char* data, size_t size) {
+  EndFlush();
   if (buffer_.size() + size > kWriteBufferSize) Flush();
   if (size >= kWriteBufferSize) {
     buffer_.assign(data, data + size);
@@ -128,6 +139,7 @@ void TReplacingFile::Write(const char* data, size_t size) {
 int64_t TReplacingFile::Size() const { return written_ + static_cast<int64_t>(buffer_.size()); }
 
 void TReplacingFile::Truncate(int64_t size) {
+  EndFlush();
   if (size >= written_) {
     buffer_.resize(static_cast<size_t>(std::min<int64_t>(size - written_, buffer_.size())));
     return;
@@ -158,6 +170,7 @@ void TReplacingFile::Flush() {
 }
 
 void TReplacingFile::Keep() {
+  EndFlush();
   try {
     Flush();
   } catch (const EInOutError&) {
@@ -168,11 +181,31 @@ void TReplacingFile::Keep() {
   file_.Reset();
 }
 
+void TReplacingFile::StartFlush(TDiskFlusher& flusher) {
+  if (flush_) return;
+  try {
+    Flush();
+  } catch (const EInOutError&) {
+    return;  // the commit writes and fails again
+  }
+  flush_ = flusher.Flush(file_.Get());
+}
+
+DWORD TReplacingFile::EndFlush() {
+  if (!flush_) return 0;
+  const DWORD error = flush_->Wait();
+  flush_.reset();
+  return error;
+}
+
 void TReplacingFile::Commit() {
+  const bool flushing = flush_ != nullptr;
+  DWORD flush_error = EndFlush();
   Flush();
   // The data on the disk before the name: a power cut right after the
   // rename must not leave an empty or partly written file under it.
-  if (!FlushFileBuffers(file_.Get())) RaiseDiskError(GetLastError());
+  if (!flushing && !FlushFileBuffers(file_.Get())) flush_error = GetLastError();
+  if (flush_error) RaiseDiskError(flush_error);
   file_.Reset();
   if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();

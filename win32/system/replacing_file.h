@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/receive_stream.h"
+#include "win32/system/disk_flusher.h"
 #include "win32/system/handle_owners.h"
 
 namespace gs {
@@ -48,6 +49,11 @@ class TReplacingFile : public TReceiveStream {
   // taken in use meanwhile); the local file then stays as it was and the
   // temporary file is gone.
   void Commit();
+  // Once the body is whole: writes what is left and has flusher put the file
+  // on the disk, so that Commit need not wait for the disk; FlushDone tells
+  // when that is over. A write that fails now fails again at the commit.
+  void StartFlush(TDiskFlusher& flusher);
+  bool FlushDone() const { return !flush_ || flush_->Done(); }
   // Writes out what arrived and closes the temporary file, which stays for a
   // later transfer. EInOutError when the disk refuses the bytes; the file is
   // then removed.
@@ -63,6 +69,8 @@ class TReplacingFile : public TReceiveStream {
 
  private:
   void Flush();
+  // Waits for a flush begun by StartFlush, if any; its error code.
+  DWORD EndFlush();
   void OpenPartial(bool continues);
 
   std::wstring target_;
@@ -72,6 +80,7 @@ class TReplacingFile : public TReceiveStream {
   int64_t kept_ = 0;          // bytes the file held when it was opened
   bool write_failed_ = false;
   std::vector<char> buffer_;  // bytes received but not yet written
+  std::shared_ptr<TFlushJob> flush_;  // holds file_ open until it is done
 };
 
 }  // namespace gs

@@ -16,18 +16,38 @@ void TLabel::Create(HWND parent, TControlPlace place, const std::wstring& captio
                   parent, nullptr, Application().Instance(), this);
 }
 
+namespace {
+
+// The label's timer for a repaint that waits for its time.
+constexpr UINT_PTR kRepaintTimerId = 1;
+
+}  // namespace
+
 void TLabel::SetCaption(std::wstring caption) {
   caption_ = std::move(caption);
-  if (!repaint_pending_) {
-    repaint_pending_ = true;
+  if (repaint_pending_) return;
+  repaint_pending_ = true;
+  const ULONGLONG since_paint = GetTickCount64() - painted_at_;
+  if (since_paint >= kPaintIntervalMs) {
     InvalidateRect(handle_, nullptr, TRUE);
+  } else {
+    SetTimer(handle_, kRepaintTimerId, static_cast<UINT>(kPaintIntervalMs - since_paint), nullptr);
   }
+}
+
+void TLabel::AskForRepaint() {
+  KillTimer(handle_, kRepaintTimerId);
+  InvalidateRect(handle_, nullptr, TRUE);
 }
 
 LRESULT TLabel::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT:
       Paint();
+      return 0;
+    case WM_TIMER:
+      if (wparam != kRepaintTimerId) break;
+      AskForRepaint();
       return 0;
     case WM_ERASEBKGND:
       return 1;  // painted together with the text
@@ -61,6 +81,7 @@ void TLabel::Paint() {
   SelectObject(dc, old_font);
   EndPaint(handle_, &paint);
   repaint_pending_ = false;
+  painted_at_ = GetTickCount64();
 }
 
 LRESULT TLabel::CopyText(WPARAM capacity, LPARAM buffer) const {

@@ -1,0 +1,63 @@
+#include "win32/system/disk_flusher.h"
+
+#include <utility>
+
+namespace gs {
+
+bool TFlushJob::Done() const {
+  std::lock_guard lock(mutex_);
+  return done_;
+}
+
+DWORD TFlushJob::Wait() {
+  std::unique_lock lock(mutex_);
+  done_changed_.wait(lock, [this] { return done_; });
+  return error_;
+}
+
+void TFlushJob::Run() {
+  const DWORD error = FlushFileBuffers(file_) ? 0 : GetLastError();
+  std::lock_guard lock(mutex_);
+  error_ = error;
+  done_ = true;
+  done_changed_.notify_all();
+}
+
+TDiskFlusher::TDiskFlusher(std::function<void()> on_flushed) : on_flushed_(std::move(on_flushed)) {}
+
+TDiskFlusher::~TDiskFlusher() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  queued_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::shared_ptr<TFlushJob> TDiskFlusher::Flush(HANDLE file) {
+  std::shared_ptr<TFlushJob> job(new TFlushJob(file));
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(job);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+  }
+  queued_.notify_one();
+  return job;
+}
+
+void TDiskFlusher::Work() {
+  for (;;) {
+    std::shared_ptr<TFlushJob> job;
+    {
+      std::unique_lock lock(mutex_);
+      queued_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job->Run();
+    if (on_flushed_) on_flushed_();
+  }
+}
+
+}  // namespace gs
