@@ -23,6 +23,8 @@ std::wstring ShellFailureReason(INT_PTR result) {
 }  // namespace
 
 std::optional<std::wstring> TShellStarter::Open(const std::wstring& path, const std::wstring& folder) {
+  // The started program takes the activation: the window as it now is.
+  Application().ShowPendingStates();
   const INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteW(Application().Handle(), L"open", path.c_str(),
                                                                  L"",  // no parameters
                                                                  folder.c_str(), SW_SHOW));

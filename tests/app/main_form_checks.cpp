@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/main_form.h"
+#include "win32/ui/application.h"
 #include "core/exceptions.h"
 #include "core/text.h"
 #include "tests/support/test_application.h"
@@ -116,9 +117,10 @@ TEST_F(MainFormTest, StatusLogRepaintsOnlyWhatAFocusChangeChanges) {
   ShowWindow(form.Handle(), SW_HIDE);
 }
 
-// The buttons of two transfers one after the other: the end of the first and
-// the start of the next come before the window paints again.
-TEST_F(MainFormTest, ButtonsRepaintOnlyWhenTheirLookChanged) {
+// The buttons of transfers one after the other: their states show when the
+// thread has handed on its messages, and the end of one transfer and the
+// start of the next come before it does so again.
+TEST_F(MainFormTest, ButtonsShowTheStateTheyHaveWhenTheThreadHasHandedOnItsMessages) {
   ShowWindow(form.Handle(), SW_SHOW);
   const HWND start = form.GetButton.Handle();
   const HWND abort = form.AbortButton.Handle();
@@ -131,22 +133,36 @@ TEST_F(MainFormTest, ButtonsRepaintOnlyWhenTheirLookChanged) {
     form.GetButton.SetEnabled(true);
     form.AbortButton.SetEnabled(false);
   };
+  auto thread_waits = [] { Application().ShowPendingStates(); };
   SetFocus(start);
   UpdateWindow(form.Handle());
   transfer_starts();
+  EXPECT_TRUE(IsWindowEnabled(start) && !IsWindowEnabled(abort)) << "nothing changes before the wait";
+  EXPECT_FALSE(form.GetButton.Enabled());
+  thread_waits();
   EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort)) << "the new look is painted";
+  EXPECT_FALSE(IsWindowEnabled(start));
+  EXPECT_TRUE(IsWindowEnabled(abort));
   EXPECT_EQ(GetFocus(), log);
   UpdateWindow(form.Handle());
   transfer_ends();
+  thread_waits();
   EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort));
   EXPECT_EQ(GetFocus(), start);
   transfer_starts();
+  thread_waits();
+  UpdateWindow(form.Handle());
+  transfer_ends();
+  transfer_starts();
+  thread_waits();
   EXPECT_FALSE(WaitsForPaint(start) || WaitsForPaint(abort) || WaitsForPaint(log)) << "all looks as painted";
   EXPECT_FALSE(IsWindowEnabled(start));
   EXPECT_TRUE(IsWindowEnabled(abort));
   EXPECT_EQ(GetFocus(), log);
   transfer_ends();
+  thread_waits();
   EXPECT_TRUE(WaitsForPaint(start) && WaitsForPaint(abort));
+  EXPECT_EQ(GetFocus(), start) << "the focus back where it was";
   ShowWindow(form.Handle(), SW_HIDE);
 }
 

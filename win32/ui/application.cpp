@@ -4,6 +4,7 @@
 
 #include "core/exceptions.h"
 #include "core/text.h"
+#include "win32/ui/controls.h"
 #include "win32/ui/screen_cursor.h"
 #include "win32/ui/window_classes.h"
 
@@ -45,6 +46,19 @@ void TApplication::Terminate() {
   PostQuitMessage(0);  // wakes the outermost loop
 }
 
+void TApplication::AddPendingState(TButton* button) { pending_states_.push_back(button); }
+
+void TApplication::DropPendingState(TButton* button) { std::erase(pending_states_, button); }
+
+void TApplication::ShowPendingStates() {
+  // Showing a state may move the focus, whose messages may set another.
+  while (!pending_states_.empty()) {
+    TButton* button = pending_states_.front();
+    pending_states_.erase(pending_states_.begin());
+    button->ShowState();
+  }
+}
+
 bool TApplication::ProcessMessage() {
   MSG msg;
   if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
@@ -63,15 +77,19 @@ bool TApplication::ProcessMessage() {
 void TApplication::ProcessMessages() {
   while (ProcessMessage()) {
   }
+  ShowPendingStates();
 }
 
 void TApplication::Run() {
+  ShowPendingStates();
   if (main_form_) {
     ShowWindow(main_form_, SW_SHOW);
     SetForegroundWindow(main_form_);
   }
   while (!terminated_) {
-    if (!ProcessMessage()) WaitMessage();
+    if (ProcessMessage()) continue;
+    ShowPendingStates();
+    WaitMessage();
   }
 }
 
@@ -84,6 +102,7 @@ void TApplication::HandleException(const std::exception& error) {
     message = Latin1ToWide(error.what());
   }
   std::wstring text = ExceptionReportText(message);
+  ShowPendingStates();
   MessageBoxW(handle_, text.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
 }
 

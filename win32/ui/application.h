@@ -7,8 +7,11 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace gs {
+
+class TButton;
 
 class TApplication {
  public:
@@ -37,9 +40,17 @@ class TApplication {
   bool Terminated() const { return terminated_; }
   void Terminate();
 
-  // Hands every message waiting in the thread's queue to its window, then
-  // returns. A quit message marks the application as told to end.
+  // Hands every message waiting in the thread's queue to its window, shows
+  // the pending states, then returns. A quit message marks the application
+  // as told to end.
   void ProcessMessages();
+
+  // Buttons whose new state waits to be shown: once the thread has handed
+  // on the messages waiting and before it waits for more or shows a box,
+  // ShowPendingStates shows them.
+  void AddPendingState(TButton* button);
+  void DropPendingState(TButton* button);
+  void ShowPendingStates();
 
   // Runs the message loop until the application is told to end.
   void Run();
@@ -66,6 +77,7 @@ class TApplication {
   HWND main_form_ = nullptr;
   std::wstring title_;
   bool terminated_ = false;
+  std::vector<TButton*> pending_states_;
 };
 
 TApplication& Application();

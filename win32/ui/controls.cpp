@@ -60,6 +60,7 @@ void TButton::Create(HWND parent, int id, const std::wstring& caption, TControlP
 }
 
 TButton::~TButton() {
+  if (state_pending_) Application().DropPendingState(this);
   // As for the memo: the window may outlive the object.
   if (handle_ && IsWindow(handle_)) SetWindowSubclass(handle_, &ButtonProc, 0, 0);
 }
@@ -91,6 +92,16 @@ LRESULT CALLBACK TButton::ButtonProc(HWND window, UINT message, WPARAM wparam, L
 }
 
 void TButton::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (state_pending_) return;
+  state_pending_ = true;
+  Application().AddPendingState(this);
+}
+
+void TButton::ShowState() {
+  state_pending_ = false;
+  if (!handle_ || (IsWindowEnabled(handle_) != FALSE) == enabled_) return;
+  const bool enabled = enabled_;
   if (!enabled && GetFocus() == handle_) {
     // A window that is disabled loses the focus to nobody, and the keys then
     // reach no control: the next enabled one in tab order takes it over.

@@ -27,18 +27,29 @@ class TButton {
   ~TButton();
   void Create(HWND parent, int id, const std::wstring& caption, TControlPlace place, Role role, HFONT font);
   HWND Handle() const { return handle_; }
-  bool Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
-  // A button disabled while it has the focus hands the focus on to the next
-  // enabled control, and takes it back when it is enabled again while the
-  // focus is still there.
+  // The state last set, shown or not yet.
+  bool Enabled() const { return enabled_; }
+  // The new state shows once the thread has handed on its messages
+  // (TApplication::ShowPendingStates): until then nobody can see the button
+  // or press it. An update run ends a transfer and begins the next one
+  // before that for every file, and a button that changed and changed back
+  // meanwhile stays as it is, with the focus where it was: under Wine each
+  // change of a themed button's state and of the focus costs dozens of
+  // round trips to the server.
   void SetEnabled(bool enabled);
+  // Shows the state last set: a button disabled while it has the focus
+  // hands the focus on to the next enabled control, and takes it back when
+  // it is enabled again while the focus is still there.
+  void ShowState();
 
  private:
   static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                      UINT_PTR subclass_id, DWORD_PTR button);
 
   HWND handle_ = nullptr;
-  HWND focus_heir_ = nullptr;  // where the focus went when this button was disabled
+  bool enabled_ = true;
+  bool state_pending_ = false;  // enabled_ waits to be shown
+  HWND focus_heir_ = nullptr;   // where the focus went when this button was disabled
   TUndoneStateRepaints repaints_;
 };
 

@@ -84,6 +84,9 @@ class TModalDialog {
   TModalDialog(const TDialogKind& kind, const std::wstring& text) : kind_(kind), text_(text) {}
 
   int ShowModal() {
+    // The window behind the dialog as it now is: the dialog takes the
+    // activation, and the form keeps the control with the focus as it goes.
+    Application().ShowPendingStates();
     font_ = ScaledFont(kFontHeight, SHIFTJIS_CHARSET, kFontName);
     const TDialogTemplate dialog_template = BuildTemplate(kind_);
     TWindowHandle dialog(CreateDialogIndirectParamW(Application().Instance(), dialog_template.Get(),

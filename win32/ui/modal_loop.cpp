@@ -40,6 +40,7 @@ class TDisabledThreadWindows {
 }  // namespace
 
 TModalEnd RunModal(HWND window, const std::function<bool()>& done) {
+  Application().ShowPendingStates();
   TDisabledThreadWindows disabled(window);
   ShowWindow(window, SW_SHOW);
   SetForegroundWindow(window);
