@@ -21,13 +21,20 @@ TDownloadTry::TDownloadTry(const TFetchRequest& request, TDownloadFiles& files)
       files_(files),
       partial_path_(FolderOfPath(request.local) + PartialFileName(request.url)),
       info_path_(PartialInfoName(partial_path_)),
-      info_(StoredInfo()),
+      file_(OpenPartial()),
+      // Only bytes kept have a description to read: a missing file costs
+      // no look-up of a missing description (under Wine each reads the
+      // whole folder). A description left without its bytes is swept at the
+      // end of the run.
+      info_(file_->KeptSize() > 0 ? StoredInfo() : std::nullopt),
       info_on_disk_(info_.has_value()),
-      file_(files.Open(request.local, partial_path_, info_.has_value())),
       digesting_(*file_, !(request.check && request.check->expected)) {
   if (request.check) checked_.emplace(digesting_, *request.check);
   if (request.keeps_parts) gate_.emplace(Checked());
   const int64_t kept = file_->KeptSize();
+  // Bytes without a description that belongs to this download are no part
+  // to continue.
+  if (!info_ && kept > 0) file_->Truncate(0);
   // More than the whole, or the whole itself, is no part to continue.
   if (info_ && (kept == 0 || (info_->facts.total && kept >= *info_->facts.total))) {
     file_->Truncate(0);
@@ -35,6 +42,10 @@ TDownloadTry::TDownloadTry(const TFetchRequest& request, TDownloadFiles& files)
     info_.reset();
   }
   if (info_) range_ = TRangeRequest{file_->Size(), info_->facts.validator};
+}
+
+std::unique_ptr<TPartialFile> TDownloadTry::OpenPartial() const {
+  return files_.Open(request_.local, partial_path_, request_.keeps_parts && request_.continues);
 }
 
 std::optional<TPartialInfo> TDownloadTry::StoredInfo() const {

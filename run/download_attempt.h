@@ -58,6 +58,7 @@ class TDownloadTry {
   TFileDigests Digests() const;
 
  private:
+  std::unique_ptr<TPartialFile> OpenPartial() const;
   std::optional<TPartialInfo> StoredInfo() const;
   TReceiveStream& Checked() { return checked_ ? static_cast<TReceiveStream&>(*checked_) : digesting_; }
   bool ContentFits();
@@ -71,9 +72,9 @@ class TDownloadTry {
   TDownloadFiles& files_;
   const std::wstring partial_path_;
   const std::wstring info_path_;
+  std::unique_ptr<TPartialFile> file_;
   std::optional<TPartialInfo> info_;  // what the partial file holds, as described
   bool info_on_disk_ = false;
-  std::unique_ptr<TPartialFile> file_;
   TDigestingStream digesting_;
   std::optional<TContentCheckStream> checked_;
   std::optional<TBodyGateStream> gate_;

@@ -1,5 +1,6 @@
 #include "run/download_fetcher.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <utility>
@@ -29,6 +30,8 @@ struct TTransferEndGuard {
 // A download line that may go ahead, and its transfer once started.
 struct TDownloadFetcher::TAhead {
   std::unique_ptr<TAheadCandidate> candidate;
+  std::string server;       // ServerOfUrl of its URL
+  bool route_known = false;  // its server's route is known
   bool passed_over = false;  // its file need not, or cannot, be fetched ahead
   std::unique_ptr<TDownloadTry> attempt;
   TTransferStart start;
@@ -46,10 +49,12 @@ TDownloadFetcher::TDownloadFetcher(const TFetcherParts& parts) : parts_(parts) {
 TDownloadFetcher::~TDownloadFetcher() = default;
 
 TFetchResult TDownloadFetcher::Fetch(const TFetchRequest& request) {
-  // A name that can't be written fails before anything has changed.
-  parts_.files.EnsureCanBeCreated(request.local);
+  TAhead* ahead = TakeUpAhead(request);
+  // A name that can't be written fails before anything has changed; one
+  // that went ahead was checked as its transfer started.
+  if (!ahead) parts_.files.EnsureCanBeCreated(request.local);
   TTransferEndGuard transfer_end{parts_.view};
-  if (TAhead* ahead = TakeUpAhead(request)) {
+  if (ahead) {
     std::optional<TFetchResult> result = ReceiveAhead(*ahead, transfer_end.begun);
     ahead->attempt.reset();
     if (result) return std::move(*result);
@@ -100,9 +105,9 @@ TTransfer* TDownloadFetcher::LineTransfer(const std::string& url) {
 bool TDownloadFetcher::GiveUpLatestAhead(const std::string& url) {
   const std::string server = ServerOfUrl(url);
   for (const bool same_server : {true, false}) {
-    for (size_t at = ahead_.size(); at-- > reached_;) {
+    for (size_t at = std::min(started_end_, ahead_.size()); at-- > reached_;) {
       TAhead& ahead = *ahead_[at];
-      if (!ahead.transfer || (same_server && ServerOfUrl(ahead.candidate->request.url) != server)) continue;
+      if (!ahead.transfer || (same_server && ahead.server != server)) continue;
       ahead.transfer->Abort();
       CollectAhead(ahead);
       return true;
@@ -196,6 +201,7 @@ void TDownloadFetcher::GoAhead(std::vector<std::unique_ptr<TAheadCandidate>> lin
   if (!parts_.pool) return;
   for (std::unique_ptr<TAheadCandidate>& line : lines) {
     ahead_.push_back(std::make_unique<TAhead>());
+    ahead_.back()->server = ServerOfUrl(line->request.url);
     ahead_.back()->candidate = std::move(line);
   }
 }
@@ -204,6 +210,7 @@ void TDownloadFetcher::EndAhead() {
   for (std::unique_ptr<TAhead>& ahead : ahead_) DropAhead(*ahead);
   ahead_.clear();
   reached_ = 0;
+  started_end_ = 0;
   ahead_stopped_ = false;
   if (parts_.pool) parts_.pool->CloseIdle();
 }
@@ -262,20 +269,32 @@ bool TDownloadFetcher::Succeeded(const TAhead& ahead) {
 }
 
 void TDownloadFetcher::Pump(bool may_start) {
-  for (size_t at = reached_; at < ahead_.size(); ++at) {
+  const size_t started_end = std::min(started_end_, ahead_.size());
+  for (size_t at = reached_; at < started_end; ++at) {
     TAhead& ahead = *ahead_[at];
     if (ahead.transfer && ahead.transfer->Ended()) CollectAhead(ahead);
   }
   if (parts_.wait.ToldToEnd()) AbortAhead();
   if (!may_start || ahead_stopped_ || parts_.wait.ToldToEnd()) return;
   size_t outstanding = 0;
-  for (size_t at = reached_; at < ahead_.size(); ++at) outstanding += ahead_[at]->Started() ? 1 : 0;
+  for (size_t at = reached_; at < started_end; ++at) outstanding += ahead_[at]->Started() ? 1 : 0;
   // Checks and routes without a result yet are asked again at the next
-  // pass; a few beyond the window are enough to keep the connections busy.
+  // pass; a few beyond the window are enough to keep the connections busy,
+  // and so are a few lines whose server has no connection free: the pass
+  // costs the same for a site of ten files and one of ten thousand.
   size_t unknown = 0;
-  for (size_t at = reached_; at < ahead_.size() && outstanding < kMaxAhead && unknown < kMaxAhead; ++at) {
+  size_t waiting_for_connections = 0;
+  std::vector<const std::string*> full_servers;
+  for (size_t at = reached_; at < ahead_.size() && outstanding < kMaxAhead && unknown < kMaxAhead &&
+                             waiting_for_connections < kMaxAhead;
+       ++at) {
     TAhead& ahead = *ahead_[at];
     if (ahead.Started() || ahead.passed_over) continue;
+    const auto full = [&](const std::string* server) { return *server == ahead.server; };
+    if (std::any_of(full_servers.begin(), full_servers.end(), full)) {
+      ++waiting_for_connections;
+      continue;
+    }
     const std::optional<bool> must_fetch = ahead.candidate->must_fetch();
     if (!must_fetch) {
       ++unknown;
@@ -287,14 +306,21 @@ void TDownloadFetcher::Pump(bool may_start) {
     }
     // A route still being looked up holds its line back, never the line
     // shown nor the lines after it.
-    if (parts_.routes && !parts_.routes->RouteKnown(ahead.candidate->request.url)) {
+    if (!ahead.route_known) ahead.route_known = !parts_.routes || parts_.routes->RouteKnown(ahead.candidate->request.url);
+    if (!ahead.route_known) {
       ++unknown;
       continue;
     }
     TTransfer* transfer = parts_.pool->Acquire(ahead.candidate->request.url);
-    if (!transfer) continue;
+    if (!transfer) {
+      full_servers.push_back(&ahead.server);
+      ++waiting_for_connections;
+      continue;
+    }
     StartAhead(ahead, *transfer);
-    if (ahead.Started()) ++outstanding;
+    if (!ahead.Started()) continue;
+    ++outstanding;
+    started_end_ = std::max(started_end_, at + 1);
   }
 }
 
@@ -338,7 +364,7 @@ void TDownloadFetcher::CollectAhead(TAhead& ahead) {
 }
 
 void TDownloadFetcher::AbortAhead() {
-  for (size_t at = reached_; at < ahead_.size(); ++at) {
+  for (size_t at = reached_; at < std::min(started_end_, ahead_.size()); ++at) {
     TAhead& ahead = *ahead_[at];
     if (!ahead.transfer) continue;
     ahead.transfer->Abort();

@@ -109,6 +109,9 @@ class TDownloadFetcher : public TFileFetcher {
   bool pause_aborted_ = false;
   std::vector<std::unique_ptr<TAhead>> ahead_;
   size_t reached_ = 0;  // candidates before it are past their lines
+  // Candidates from it on have never started: the passes over transfers
+  // under way stop there, whatever the number of lines.
+  size_t started_end_ = 0;
   bool ahead_stopped_ = false;
 };
 

@@ -108,6 +108,7 @@ std::vector<std::wstring> TUpdateRun::CheckedFiles() const {
 }
 
 std::vector<std::unique_ptr<TAheadCandidate>> TUpdateRun::AheadCandidates(const std::wstring& information_local) {
+  found_missing_ahead_.clear();
   std::vector<TUpdateCommand> commands;
   commands.reserve(lines_.size());
   for (const std::string& line : lines_) commands.push_back(ParseUpdateCommand(line));
@@ -119,7 +120,10 @@ std::vector<std::unique_ptr<TAheadCandidate>> TUpdateRun::AheadCandidates(const 
     // Its file is asked about once: whether it is there, then its digests
     // as soon as they are known without waiting.
     candidate->must_fetch = [this, line, exists = std::optional<bool>()]() mutable -> std::optional<bool> {
-      if (!exists) exists = services_.files.Exists(line.local);
+      if (!exists) {
+        exists = services_.files.Exists(line.local);
+        if (!*exists) found_missing_ahead_.insert(line.local);
+      }
       if (!*exists) return true;
       const std::optional<TFileDigests> digests = services_.files.ReadyDigests(line.local);
       if (!digests) return std::nullopt;
@@ -190,7 +194,8 @@ std::optional<std::wstring> TUpdateRun::Download(TFetchRequest request) {
 
 std::optional<std::wstring> TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
   const std::wstring local = LocalFileOf(services_.work_dir, url);
-  if (!services_.files.Exists(local) ||
+  const bool found_missing = found_missing_ahead_.erase(local) > 0;
+  if (found_missing || !services_.files.Exists(local) ||
       !trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint)) {
     const std::optional<TBodyCheck> check = trust_->DownloadCheck(url);
     TFetchRequest request = DownloadRequest(url, fingerprint, local);

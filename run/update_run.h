@@ -84,6 +84,9 @@ class TUpdateRun {
   // The local files whose download lines in this run left them other than
   // their lines name, and whether the player has been told.
   std::set<std::wstring> not_updated_;
+  // Local files that the checks for going ahead found missing: their lines
+  // need not look again (no other line names them).
+  std::set<std::wstring> found_missing_ahead_;
   bool incomplete_update_shown_ = false;
 };
 

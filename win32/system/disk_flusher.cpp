@@ -30,8 +30,8 @@ TDiskFlusher::~TDiskFlusher() {
     std::lock_guard lock(mutex_);
     ending_ = true;
   }
-  queued_.notify_one();
-  if (thread_.joinable()) thread_.join();
+  queued_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 std::shared_ptr<TFlushJob> TDiskFlusher::Flush(HANDLE file) {
@@ -39,7 +39,7 @@ std::shared_ptr<TFlushJob> TDiskFlusher::Flush(HANDLE file) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(job);
-    if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+    if (idle_ < jobs_.size() && threads_.size() < kMaxThreads) threads_.emplace_back([this] { Work(); });
   }
   queued_.notify_one();
   return job;
@@ -50,7 +50,9 @@ void TDiskFlusher::Work() {
     std::shared_ptr<TFlushJob> job;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       queued_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+      --idle_;
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

@@ -1,7 +1,9 @@
-// Puts files' written bytes on the disk (FlushFileBuffers) on a thread of
-// its own, one file after the other, so that the thread that wrote them
-// goes on meanwhile: a flush takes milliseconds even for a small file, and
-// far longer for a large one on a slow disk. Windows only.
+// Puts files' written bytes on the disk (FlushFileBuffers) on threads of
+// its own, so that the thread that wrote them goes on meanwhile: a flush
+// takes milliseconds even for a small file, and far longer for a large one
+// on a slow disk. Several flushes at once let the file system write them in
+// one go (one journal commit for all), so that many small files are not
+// bound by one flush after the other. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace gs {
 
@@ -37,6 +40,9 @@ class TFlushJob {
 
 class TDiskFlusher {
  public:
+  // Flushes at once, at most: as many as transfers run side by side.
+  static constexpr size_t kMaxThreads = 8;
+
   // on_flushed is called on the flusher's thread after each file.
   explicit TDiskFlusher(std::function<void()> on_flushed);
   // Finishes the files queued.
@@ -54,8 +60,9 @@ class TDiskFlusher {
   std::mutex mutex_;
   std::condition_variable queued_;
   std::deque<std::shared_ptr<TFlushJob>> jobs_;
+  size_t idle_ = 0;  // threads waiting for a job
   bool ending_ = false;
-  std::thread thread_;  // started with the first file
+  std::vector<std::thread> threads_;  // started as files come
 };
 
 }  // namespace gs
