@@ -100,6 +100,8 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   std::map<std::string, std::vector<TFetchEnd>> try_ends;
   // The requests as fetched, and what each pause before a retry answers.
   std::vector<TFetchRequest> requests;
+  std::map<std::wstring, std::wstring> ahead_checks;  // what each check ahead said
+  std::map<std::wstring, int> exists_asked;          // look-ups of each file
   bool pause_answer = true;
   // Each fetch whose request checks a continued file asks that check of
   // these bytes, and the answers land here.
@@ -142,6 +144,14 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     return pause_answer;
   }
   void RemoveLeftovers(const std::vector<std::string>& named_urls) override { leftover_calls.push_back(named_urls); }
+  // The lines the run lets go ahead, their checks asked at once, as the
+  // fetcher's first pass does.
+  void GoAhead(std::vector<std::unique_ptr<TAheadCandidate>> lines) override {
+    for (const std::unique_ptr<TAheadCandidate>& line : lines) {
+      const std::optional<bool> must_fetch = line->must_fetch();
+      ahead_checks[line->request.local] = must_fetch ? (*must_fetch ? L"fetch" : L"current") : L"unknown";
+    }
+  }
 
   TFetchResult Serve(const std::string& url, const std::wstring& local, const TBodyCheck* check) {
     const auto body = bodies.find(url);
@@ -164,7 +174,10 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   }
   static TFetchResult Failed(const std::wstring& text) { return {TFetchEnd::kFailed, std::nullopt, text}; }
 
-  bool Exists(const std::wstring& path) override { return files.contains(path); }
+  bool Exists(const std::wstring& path) override {
+    ++exists_asked[path];
+    return files.contains(path);
+  }
   // The checks of a run are the real ones' business (their own tests):
   // here every digest is taken from the bytes.
   std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths) override {

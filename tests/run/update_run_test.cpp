@@ -354,6 +354,26 @@ TEST_F(UpdateRunTest, OnlyDownloadLinesKeepPartsAndAContinuedFileMustBeTheLinesO
   EXPECT_EQ(scripted_.probe_fits, (std::vector<bool>{true, false}));
 }
 
+// Each look-up of a missing name reads the whole folder under Wine: a file
+// that the check for going ahead found missing is not looked up again at
+// its line; one that was there is, since the check may have read it long
+// before its line.
+TEST_F(UpdateRunTest, AFileFoundMissingAheadIsLookedUpOnce) {
+  const std::wstring missing = L"C:\\game\\new.dat";
+  const std::wstring present = L"C:\\game\\old.dat";
+  scripted_.files[present] = "old";
+  scripted_.bodies["http://update.test/files/new.dat"] = "new";
+  scripted_.bodies["http://update.test/files/old.dat"] = "new old";
+  scripted_.bodies[kInfoUrl] =
+      "DLD\thttp://update.test/files/new.dat\t0000000000\r\nDLD\thttp://update.test/files/old.dat\t0000000000\r\n";
+  MakeRun().Run();
+  EXPECT_EQ(scripted_.ahead_checks[missing], L"fetch");
+  EXPECT_EQ(scripted_.files[missing], "new");
+  EXPECT_EQ(scripted_.exists_asked[missing], 1);
+  EXPECT_EQ(scripted_.files[present], "new old");
+  EXPECT_EQ(scripted_.exists_asked[present], 2);
+}
+
 TEST_F(UpdateRunTest, TheLeftoversOfDownloadsAreClearedOnlyByARunThatLoadedItsLines) {
   RunWith("DLD\thttp://h/a.pak\t0000000000\r\nMSG\thi\r\nDLD\thttp://h/b.pak\r\n", 3);
   ASSERT_EQ(scripted_.leftover_calls.size(), 1u);
