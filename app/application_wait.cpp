@@ -15,13 +15,12 @@ constexpr DWORD kLongestSleepMs = 100;
 bool TApplicationWait::WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) {
   while (!done()) {
     if (on_told_to_end == TOnToldToEnd::GiveUp && ToldToEnd()) return false;
-    // What waits first, so that the states of the buttons show before the
-    // thread sleeps.
-    Application().ProcessMessages();
-    if (done() || (on_told_to_end == TOnToldToEnd::GiveUp && ToldToEnd())) continue;
+    // The buttons as they now are, before the thread sleeps.
+    Application().ShowPendingStates();
     MsgWaitForMultipleObjects(0, nullptr,
                               FALSE,  // any one event
                               kLongestSleepMs, QS_ALLINPUT);
+    Application().ProcessMessages();
   }
   return true;
 }
