@@ -22,6 +22,7 @@
 
 #include "run/run_services.h"
 #include "run/update_trust.h"
+#include "update_info/chunk_index_lines.h"
 #include "update_info/update_command.h"
 
 namespace gs {
@@ -81,6 +82,8 @@ class TUpdateRun {
   TRunSettings settings_;
   // The lines of the update information file, as bytes.
   std::vector<std::string> lines_;
+  // The chunk indexes that its CHK lines name.
+  TChunkIndexLines chunk_indexes_;
   // The local files whose download lines in this run left them other than
   // their lines name, and whether the player has been told.
   std::set<std::wstring> not_updated_;

@@ -177,6 +177,7 @@ std::string EndName(TFetchEnd end) {
     case TFetchEnd::kFailed: return "failed";
     case TFetchEnd::kPartKept: return "part kept";
     case TFetchEnd::kStartOver: return "start over";
+    case TFetchEnd::kWholeInstead: return "whole instead";
   }
   return "?";
 }

@@ -58,6 +58,7 @@ inline std::wstring TryEndText(TFetchEnd end) {
     case TFetchEnd::kFailed: return L"try failed";
     case TFetchEnd::kPartKept: return L"try broke off";
     case TFetchEnd::kStartOver: return L"try cannot be continued";
+    case TFetchEnd::kWholeInstead: return L"no build from chunks";
     case TFetchEnd::kWritten: break;
   }
   return L"";
