@@ -63,6 +63,22 @@ class TMemoryPartial : public TPartialFile {
   bool done_ = false;
 };
 
+// A file of the map read as the source of a new version; a read fails at
+// and past fail_at.
+class TMemorySource : public TSourceFile {
+ public:
+  TMemorySource(std::string bytes, std::optional<uint64_t> fail_at) : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  uint64_t Size() override { return bytes_.size(); }
+  void ReadAt(uint64_t offset, char* buffer, size_t count) override {
+    if (offset + count > bytes_.size() || (fail_at_ && offset + count > *fail_at_)) throw EInOutError(23, L"data error");
+    bytes_.copy(buffer, count, static_cast<size_t>(offset));
+  }
+
+ private:
+  std::string bytes_;
+  std::optional<uint64_t> fail_at_;
+};
+
 class TMemoryDownloadFiles : public TDownloadFiles {
  public:
   std::map<std::wstring, std::string> files;
@@ -70,6 +86,8 @@ class TMemoryDownloadFiles : public TDownloadFiles {
   std::optional<uint64_t> free_space;
   // The disk refuses a write past this many bytes of a body's file.
   std::optional<int64_t> refuse_beyond;
+  // Reads of a local file as a source fail from this offset on.
+  std::optional<uint64_t> source_fails_at;
 
   void EnsureCanBeCreated(const std::wstring& local) override {
     if (uncreatable.contains(local)) throw EFCreateError(local);
@@ -83,6 +101,11 @@ class TMemoryDownloadFiles : public TDownloadFiles {
     return file->second;
   }
   void WriteAtomically(const std::wstring& path, std::string_view bytes) override { files[path] = bytes; }
+  std::unique_ptr<TSourceFile> OpenSource(const std::wstring& local) override {
+    const auto file = files.find(local);
+    if (file == files.end()) return nullptr;
+    return std::make_unique<TMemorySource>(file->second, source_fails_at);
+  }
   void Remove(const std::wstring& path) override { files.erase(path); }
   std::optional<uint64_t> FreeSpace(const std::wstring&) override { return free_space; }
 };

@@ -130,7 +130,7 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     if (request.continued_file_fits) probe_fits.push_back(request.continued_file_fits(DigestsOf(continued_probe)));
     const std::string& url = request.url;
     events.push_back(L"fetch " + std::wstring(url.begin(), url.end()) + L" to " + request.local +
-                     (request.continues ? L"" : L" anew"));
+                     (request.continues ? L"" : L" anew") + (request.delta ? L" from chunks" : L""));
     if (auto& ends = try_ends[url]; !ends.empty()) {
       const TFetchEnd end = ends.front();
       ends.erase(ends.begin());

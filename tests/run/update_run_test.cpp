@@ -341,6 +341,35 @@ TEST_F(UpdateRunTest, ABrokenDownloadIsContinuedUpToThreeTimesAndAskedForWholeOn
   }
 }
 
+// A CHK line lets an old local file be built on; a build that cannot help
+// is noted once and the whole file asked for.
+TEST_F(UpdateRunTest, AnOldFileWithAChunkIndexIsBuiltOnAndAFallbackIsNotedOnce) {
+  const std::string chk = "CHK\ta.pak\thttp://h/a.pak.gschunks\t" + std::string(64, 'a') + "\r\n";
+  const std::string dld = "DLD\thttp://h/a.pak\t" + FingerprintOf("pak") + "\r\n";
+  const std::wstring fetch = L"fetch http://h/a.pak to C:\\game\\a.pak";
+  struct Case {
+    const char* what;
+    bool old_file;
+    std::vector<TFetchEnd> ends;
+    std::vector<std::wstring> events;
+  } cases[] = {
+      {"built from chunks", true, {}, {fetch + L" from chunks"}},
+      {"no old file", false, {}, {fetch}},
+      {"a build that cannot help", true, {TFetchEnd::kWholeInstead},
+       {fetch + L" from chunks", L"log 差分取得できないため全体を取得します: a.pak (no build from chunks)", fetch + L" anew"}},
+  };
+  for (const Case& c : cases) {
+    scripted_ = {};
+    scripted_.bodies["http://h/a.pak"] = "pak";
+    if (c.old_file) scripted_.files[L"C:\\game\\a.pak"] = "old";
+    scripted_.try_ends["http://h/a.pak"] = c.ends;
+    std::vector<std::wstring> expected = {L"log ダウンロード: http://h/a.pak"};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(RunWith(chk + dld, 2), expected) << c.what << "\n" << test::EventsText(scripted_.events);
+    EXPECT_EQ(scripted_.files[L"C:\\game\\a.pak"], "pak") << c.what;
+  }
+}
+
 TEST_F(UpdateRunTest, OnlyDownloadLinesKeepPartsAndAContinuedFileMustBeTheLinesOwn) {
   scripted_.bodies["http://h/a.pak"] = "pak";
   for (const std::string probe : {"pak", "pa!"}) {
