@@ -11,7 +11,7 @@ namespace {
 
 // The Gear table: SplitMix64's outputs from the seed 0x67616d6573746172
 // ("gamestar"), written out so that no build, compiler or start-up can
-// change it. tests/delta/chunk_rule_test.cpp makes them again.
+// change it.
 constexpr uint64_t kGearTable[256] = {
     0xfecc67e5fcafdb30, 0xf5cf4d7b6c7b392d, 0x788155cc8aa6c009, 0x86454d9843f9e73c,
     0xc4dd3f7b61b892de, 0x862ddbdc0ae95a1c, 0x4dfe011f69a65f76, 0x01ce1789f3831ca0,

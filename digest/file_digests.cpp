@@ -129,13 +129,17 @@ class TByteCount final : public TDigestInput {
 
 }  // namespace
 
-TFileDigests ReadFileDigests(TSecHash& sec_hash, const std::filesystem::path& path) {
+TFileDigests ReadFileDigests(TSecHash& sec_hash, const std::filesystem::path& path, TDigestInput* also_fed) {
   TSha256Worker sha256;
   TByteCount size;
   sec_hash.InitContext();
   // The worker first: it digests its copy of a piece while the SHA-1 digest
   // works on the piece itself.
-  sec_hash.FeedFile(path, {&sha256, &sec_hash, &size});
+  if (also_fed) {
+    sec_hash.FeedFile(path, {&sha256, &sec_hash, &size, also_fed});
+  } else {
+    sec_hash.FeedFile(path, {&sha256, &sec_hash, &size});
+  }
   return {size.Count(), sec_hash.Final(), sha256.Finish()};
 }
 
