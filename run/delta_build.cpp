@@ -248,6 +248,8 @@ TFetchResult TDeltaBuild::Finish() {
   const bool fits = file_->Size() == total && (!checked_ || checked_->Matches()) &&
                     (!request_.continued_file_fits || request_.continued_file_fits(Digests()));
   if (!fits) return WholeInstead(kDeltaBuiltMismatchText);
+  // The local file is let go before the new one takes its name.
+  source_.reset();
   ForgetDescription();
   try {
     file_->Commit();
