@@ -106,6 +106,17 @@ std::optional<TFetchResult> TDeltaBuild::TakeIndex() {
 std::optional<TFetchResult> TDeltaBuild::CutLocalFile() {
   source_ = parts_.files.OpenSource(request_.local);
   if (!source_) return WholeInstead(kDeltaLocalUnreadableText);
+  // The chunks cut by the read that checked the file serve when they are of
+  // the index's rule and of the file as it is now; else it is cut again.
+  const TFileChunks* handed = request_.local_chunks.get();
+  try {
+    if (handed && handed->parameters == index_->parameters && handed->Cover(source_->Size())) {
+      old_chunks_ = handed->chunks;
+      return std::nullopt;
+    }
+  } catch (const Exception& error) {
+    return WholeInstead(WithDetail(kDeltaLocalUnreadableText, error.Message()));
+  }
   cutter_ = std::thread([this] {
     try {
       TChunker chunker(index_->parameters);

@@ -1,12 +1,14 @@
 // A download line's file built from its local file, an old version, by the
 // chunk index of the new one: the index is fetched (capped) and checked by
 // its CHK line's SHA-256, the local file cut into chunks by the index's
-// rule, and the new file written into the URL's partial file from its start
-// to its end, the chunks the local file has copied from it and the missing
-// byte ranges fetched from the line's URL, one single-range request after
-// another on the line's transfer, each answer a 206 of exactly the range
-// asked. The result is checked like any download and replaces the local
-// file in one rename; until then the local file is only read.
+// rule (or its chunks taken from the read that checked it, when that read
+// cut it by the same rule), and the new file written into the URL's
+// partial file from its start to its end, the chunks the local file has
+// copied from it and the missing byte ranges fetched from the line's URL,
+// one single-range request after another on the line's transfer, each
+// answer a 206 of exactly the range asked. The result is checked like any
+// download and replaces the local file in one rename; until then the local
+// file is only read.
 //
 // When a build cannot help or goes wrong (no index to use, a local file that
 // cannot be read, more than half of the file missing, an answer that is not
@@ -68,8 +70,9 @@ class TDeltaBuild {
   std::optional<TPartialInfo> StoredInfo();
   // Fetches, checks and reads the index; a result when it cannot be used.
   std::optional<TFetchResult> TakeIndex();
-  // Cuts the local file into chunks on a thread of its own while the run
-  // waits; a result when it cannot.
+  // The local file's chunks: those the request hands, when they fit the
+  // index's rule and the file, else cut on a thread of its own while the
+  // run waits; a result when it cannot.
   std::optional<TFetchResult> CutLocalFile();
   std::optional<TFetchResult> Build();
   std::optional<TFetchResult> Copy(uint64_t from, uint64_t length);

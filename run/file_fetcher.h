@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "delta/chunking_input.h"
 #include "digest/file_digests.h"
 #include "update_info/chunk_index_lines.h"
 
@@ -41,6 +42,9 @@ struct TFetchRequest {
   // old one: the file is built from the local file's chunks and the byte
   // ranges it lacks. nullptr: the body is fetched as usual.
   const TChunkIndexSource* delta = nullptr;
+  // With delta: the local file's chunks, when the read that checked it cut
+  // them; the build then takes them instead of reading the file for them.
+  std::shared_ptr<const TFileChunks> local_chunks;
 };
 
 // A download line that may fetch its file ahead of its turn (run/ahead_lines.h):

@@ -1,6 +1,8 @@
 #include "run/update_run.h"
 
+#include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "core/exceptions.h"
@@ -76,7 +78,7 @@ void TUpdateRun::LoadAndRun(const std::wstring& local, const std::string& url) {
   lines_ = std::move(*lines);
   chunk_indexes_ = ReadChunkIndexLines(lines_);
   ShowLines();
-  if (const std::optional<std::wstring> note = services_.files.BeginChecks(CheckedFiles())) {
+  if (const std::optional<std::wstring> note = services_.files.BeginChecks(CheckedFiles(), FilesToCut())) {
     services_.view.AddStatus(*note);
   }
   services_.fetcher.GoAhead(AheadCandidates(local));
@@ -107,6 +109,20 @@ std::vector<std::wstring> TUpdateRun::CheckedFiles() const {
     try {
       if (command.kind == TCommandKind::Download) files.push_back(LocalFileOf(services_.work_dir, command.field));
       if (command.kind == TCommandKind::Start) files.push_back(StartFileOf(services_.work_dir, command.field));
+    } catch (const Exception&) {
+      // No file of the work folder: its line fails on its own when it comes.
+    }
+  }
+  return files;
+}
+
+std::set<std::wstring> TUpdateRun::FilesToCut() const {
+  std::set<std::wstring> files;
+  for (const std::string& line : lines_) {
+    const TUpdateCommand command = ParseUpdateCommand(line);
+    if (command.kind != TCommandKind::Download || !chunk_indexes_.Find(UrlToFileName(command.field))) continue;
+    try {
+      files.insert(LocalFileOf(services_.work_dir, command.field));
     } catch (const Exception&) {
       // No file of the work folder: its line fails on its own when it comes.
     }
@@ -189,6 +205,7 @@ std::optional<std::wstring> TUpdateRun::Download(TFetchRequest request) {
         services_.view.AddStatus(kWholeInsteadText + std::wstring(LastSegment(request.local)) + L" (" +
                                  result.failure_text + L")");
         request.delta = nullptr;
+        request.local_chunks.reset();
         request.continues = false;
         break;
       case TFetchEnd::kStartOver:
@@ -207,12 +224,18 @@ std::optional<std::wstring> TUpdateRun::Download(TFetchRequest request) {
 std::optional<std::wstring> TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
   const std::wstring local = LocalFileOf(services_.work_dir, url);
   const bool exists = services_.files.Exists(local);
-  if (!exists || !trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint)) {
+  const TChunkIndexSource* index = exists ? chunk_indexes_.Find(UrlToFileName(url)) : nullptr;
+  const bool current = exists && trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint);
+  // The chunks its check cut, taken whether the file is current or not, so
+  // that none are kept longer than the line.
+  std::optional<TFileChunks> chunks = index ? services_.files.TakeChunks(local) : std::nullopt;
+  if (!current) {
     const std::optional<TBodyCheck> check = trust_->DownloadCheck(url);
     TFetchRequest request = DownloadRequest(url, fingerprint, local);
     request.check = check ? &*check : nullptr;
     // An old version of the file is there: only what changed is fetched.
-    if (exists) request.delta = chunk_indexes_.Find(UrlToFileName(url));
+    request.delta = index;
+    if (chunks) request.local_chunks = std::make_shared<const TFileChunks>(std::move(*chunks));
     return Download(std::move(request));
   }
   services_.view.AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));

@@ -57,6 +57,9 @@ class TUpdateRun {
   void LoadAndRun(const std::wstring& local, const std::string& url);
   // The local files of the download and start lines, in their order.
   std::vector<std::wstring> CheckedFiles() const;
+  // The local files of the download lines that have a chunk index: their
+  // checks cut them too, for a build from their chunks.
+  std::set<std::wstring> FilesToCut() const;
   // The fetcher's tries of one transfer; nullopt once the file was written,
   // else the last try's failure text.
   std::optional<std::wstring> Download(TFetchRequest request);

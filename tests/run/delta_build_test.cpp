@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "delta/chunk_index.h"
 #include "delta/chunk_rule.h"
+#include "delta/chunking_input.h"
 #include "run/delta_build.h"
 #include "run/download_fetcher.h"
 #include "run/partial_files.h"
@@ -46,8 +47,8 @@ const std::string kNew = [] {
   return bytes;
 }();
 
-std::string IndexOf(const std::string& bytes) {
-  return WriteChunkIndex(ChunkIndexOf(ChunksOf(bytes), kDefaultChunkParameters, bytes.size(), Sha256Of(bytes)));
+std::string IndexOf(const std::string& bytes, const TChunkParameters& parameters = kDefaultChunkParameters) {
+  return WriteChunkIndex(ChunkIndexOf(ChunksOf(bytes, parameters), parameters, bytes.size(), Sha256Of(bytes)));
 }
 
 struct TAnswer {
@@ -347,6 +348,40 @@ TEST(DeltaBuild, FallsBackToTheWholeFileWhenItCannotHelpOrGoesWrong) {
       EXPECT_EQ(rig.files.files[kLocal], old) << "the old file untouched";
     }
     EXPECT_FALSE(rig.files.files.contains(PartialInfoName(rig.Partial())));
+  }
+}
+
+// The chunks that the check of the local file cut serve the build, which
+// then reads the old file only for the chunks it copies; chunks of another
+// rule than the index's, or of another content, are cut again in a read of
+// its own.
+TEST(DeltaBuild, TakesTheChunksTheCheckCutAndCutsAgainOnlyWhenTheyDoNotFit) {
+  const TChunkParameters other_rule{2 * 1024, 8 * 1024, 32 * 1024};
+  struct Case {
+    const char* what;
+    std::optional<TFileChunks> handed;
+    TChunkParameters index_rule;
+    bool cut_again;
+  } cases[] = {
+      {"chunks of the index's rule", TFileChunks{kDefaultChunkParameters, ChunksOf(kOld)}, kDefaultChunkParameters,
+       false},
+      {"an index of another rule", TFileChunks{kDefaultChunkParameters, ChunksOf(kOld)}, other_rule, true},
+      {"chunks of a shorter content",
+       TFileChunks{kDefaultChunkParameters, ChunksOf(std::string_view(kOld).substr(0, kOld.size() - 1))},
+       kDefaultChunkParameters, true},
+      {"no chunks handed", std::nullopt, kDefaultChunkParameters, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDeltaRig rig;
+    if (c.handed) rig.request.local_chunks = std::make_shared<const TFileChunks>(*c.handed);
+    const std::string index = IndexOf(kNew, c.index_rule);
+    rig.server.files[kIndexUrl] = index;
+    rig.source.sha256 = Sha256Of(index);
+    ASSERT_EQ(rig.End(rig.Fetch()), "written");
+    EXPECT_EQ(rig.files.files[kLocal], kNew);
+    const uint64_t copied = kNew.size() - static_cast<uint64_t>(RangeBytes(rig.server.Ranges()));
+    EXPECT_EQ(rig.files.source_bytes_read, copied + (c.cut_again ? kOld.size() : 0));
   }
 }
 

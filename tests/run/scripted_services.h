@@ -95,6 +95,10 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   int checks_ended = 0;
   int checks_dropped = 0;
   std::set<std::wstring> given_up;
+  // The files the checks were to cut too, and those whose chunks the run
+  // took, in order: the chunks of their bytes by the default rule.
+  std::set<std::wstring> cut_files;
+  std::vector<std::wstring> chunks_taken;
   // Scripted ends of the tries of a URL, taken one per fetch before its body
   // is served: kFailed, kPartKept and kStartOver end the try so, with the
   // failure text of TryEndText; kWritten serves the body.
@@ -168,9 +172,16 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   bool Exists(const std::wstring& path) override { return files.contains(path); }
   // The checks of a run are the real ones' business (their own tests):
   // here every digest is taken from the bytes.
-  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths) override {
+  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths,
+                                          const std::set<std::wstring>& cut_too) override {
     checked_files = paths;
+    cut_files = cut_too;
     return checks_note;
+  }
+  std::optional<TFileChunks> TakeChunks(const std::wstring& path) override {
+    if (!cut_files.contains(path)) return std::nullopt;
+    chunks_taken.push_back(path);
+    return TFileChunks{kDefaultChunkParameters, ChunksOf(Bytes(path))};
   }
   TFileDigests Digests(const std::wstring& path) override {
     if (given_up.contains(path)) throw EAbort();

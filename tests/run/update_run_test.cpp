@@ -370,6 +370,32 @@ TEST_F(UpdateRunTest, AnOldFileWithAChunkIndexIsBuiltOnAndAFallbackIsNotedOnce) 
   }
 }
 
+// The check of a file that a CHK line names cuts it too, and its chunks go
+// with the build's request; a whole file asked instead goes without them.
+TEST_F(UpdateRunTest, TheCheckOfAnOldFileWithAChunkIndexHandsItsChunksToTheBuild) {
+  const std::string info = "CHK\ta.pak\thttp://h/a.pak.gschunks\t" + std::string(64, 'a') + "\r\n" +
+                           "CHK\tc.pak\thttp://h/c.pak.gschunks\t" + std::string(64, 'c') + "\r\n" +
+                           "DLD\thttp://h/a.pak\t" + FingerprintOf("pak") + "\r\n" +
+                           "DLD\thttp://h/b.pak\t" + FingerprintOf("bee") + "\r\n" +
+                           "DLD\thttp://h/c.pak\t" + FingerprintOf("sea") + "\r\n";
+  const std::wstring a = L"C:\\game\\a.pak", b = L"C:\\game\\b.pak", c = L"C:\\game\\c.pak";
+  scripted_.bodies["http://h/a.pak"] = "pak";
+  scripted_.bodies["http://h/b.pak"] = "bee";
+  scripted_.files[a] = "old";
+  scripted_.files[b] = "old";
+  scripted_.files[c] = "sea";  // current
+  scripted_.try_ends["http://h/a.pak"] = {TFetchEnd::kWholeInstead};
+  RunWith(info, 5);
+  EXPECT_EQ(scripted_.cut_files, (std::set<std::wstring>{a, c}));
+  EXPECT_EQ(scripted_.chunks_taken, (std::vector<std::wstring>{a, c})) << "a current file's chunks are let go too";
+  ASSERT_EQ(scripted_.requests.size(), 4u);  // the update information, a.pak twice, b.pak
+  ASSERT_TRUE(scripted_.requests[1].local_chunks);
+  EXPECT_EQ(scripted_.requests[1].local_chunks->chunks, ChunksOf("old"));
+  EXPECT_FALSE(scripted_.requests[2].delta);
+  EXPECT_FALSE(scripted_.requests[2].local_chunks) << "the whole file instead";
+  EXPECT_FALSE(scripted_.requests[3].local_chunks) << "no chunk index";
+}
+
 TEST_F(UpdateRunTest, OnlyDownloadLinesKeepPartsAndAContinuedFileMustBeTheLinesOwn) {
   scripted_.bodies["http://h/a.pak"] = "pak";
   for (const std::string probe : {"pak", "pa!"}) {
