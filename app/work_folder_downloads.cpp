@@ -6,6 +6,7 @@
 
 #include "core/exceptions.h"
 #include "core/system/free_space.h"
+#include "core/system/read_only_file.h"
 #include "core/system/whole_file.h"
 #include "win32/system/atomic_file.h"
 #include "win32/system/replacing_file.h"
@@ -35,7 +36,35 @@ class TReplacingPartialFile : public TPartialFile {
   TDiskFlusher& flusher_;
 };
 
+// The local file read as the source of a new version; reads in order need
+// no seek.
+class TReadOnlySourceFile : public TSourceFile {
+ public:
+  explicit TReadOnlySourceFile(const std::wstring& local) : file_(std::filesystem::path(local)) {}
+
+  uint64_t Size() override { return file_.Size(); }
+  void ReadAt(uint64_t offset, char* buffer, size_t count) override {
+    if (offset != position_) file_.Seek(offset);
+    position_ = kUnknown;  // until the read has succeeded
+    file_.Read(buffer, count);
+    position_ = offset + count;
+  }
+
+ private:
+  static constexpr uint64_t kUnknown = UINT64_MAX;
+  TReadOnlyFile file_;
+  uint64_t position_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<TSourceFile> TWorkFolderDownloads::OpenSource(const std::wstring& local) {
+  try {
+    return std::make_unique<TReadOnlySourceFile>(local);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
 
 void TWorkFolderDownloads::EnsureCanBeCreated(const std::wstring& local) { EnsureFileCanBeCreated(local); }
 

@@ -25,11 +25,17 @@ std::optional<std::string> TWorkFolderFiles::RecordText() const {
 
 bool TWorkFolderFiles::Exists(const std::wstring& path) { return FileExists(path); }
 
-std::optional<std::wstring> TWorkFolderFiles::BeginChecks(const std::vector<std::wstring>& paths) {
-  return checks_->Begin(work_dir_, RecordText(), paths);
+std::optional<std::wstring> TWorkFolderFiles::BeginChecks(const std::vector<std::wstring>& paths,
+                                                          const std::set<std::wstring>& cut_too) {
+  return checks_->Begin(work_dir_, RecordText(), paths,
+                        ChunkingInputsFor(std::set<std::filesystem::path>(cut_too.begin(), cut_too.end())));
 }
 
 TFileDigests TWorkFolderFiles::Digests(const std::wstring& path) { return checks_->DigestsOf(path, wait_); }
+
+std::optional<TFileChunks> TWorkFolderFiles::TakeChunks(const std::wstring& path) {
+  return ChunksFedTo(checks_->TakeAlsoFed(path));
+}
 
 std::optional<TFileDigests> TWorkFolderFiles::ReadyDigests(const std::wstring& path) {
   return checks_->ReadyDigestsOf(path);

@@ -21,8 +21,10 @@ class TWorkFolderFiles : public TWorkFiles {
   void Prepare(const std::wstring& work_dir, TDigestKinds kinds);
 
   bool Exists(const std::wstring& path) override;
-  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths) override;
+  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths,
+                                          const std::set<std::wstring>& cut_too) override;
   TFileDigests Digests(const std::wstring& path) override;
+  std::optional<TFileChunks> TakeChunks(const std::wstring& path) override;
   std::optional<TFileDigests> ReadyDigests(const std::wstring& path) override;
   THeldFile ReadAndHold(const std::wstring& path) override;
   void Downloaded(const std::wstring& path, const TFileDigests& digests) override;

@@ -5,8 +5,13 @@
 
 namespace gs {
 
-TDigestWorkers::TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now)
-    : kinds_(kinds), thread_count_(std::max<size_t>(thread_count, 1)), wake_(std::move(wake)), now_(std::move(now)) {}
+TDigestWorkers::TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now,
+                               TAlsoFed also_fed)
+    : kinds_(kinds),
+      thread_count_(std::max<size_t>(thread_count, 1)),
+      wake_(std::move(wake)),
+      now_(std::move(now)),
+      also_fed_(std::move(also_fed)) {}
 
 TDigestWorkers::~TDigestWorkers() {
   {
@@ -73,7 +78,7 @@ void TDigestWorkers::Work() {
       if (pending_.erase(path) == 0) continue;  // read already
       under_way_.insert(path);
     }
-    TFileReading reading = reader.Read(path, stop_);
+    TFileReading reading = reader.Read(path, stop_, TOthersMay::DoAnything, also_fed_ ? also_fed_(path) : nullptr);
     {
       std::lock_guard lock(mutex_);
       under_way_.erase(path);

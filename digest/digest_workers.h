@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -27,10 +28,17 @@ class TDigestWorkers {
   // Called on a worker thread whenever a reading is done: it must only hand
   // the news on (post a message), never touch a window.
   using TWake = std::function<void()>;
+  // Called on a worker thread before each read of a file: the input that
+  // the read also feeds, on a thread beside the digests, handed back in the
+  // reading (a chunk cutter, so that the file is cut in the read that
+  // digests it); nullptr for none. What such an input keeps is the only
+  // memory that grows with the files read.
+  using TAlsoFed = std::function<std::unique_ptr<TDigestInput>(const std::filesystem::path&)>;
 
   // At most thread_count threads, started with the first file added; now is
   // the clock the readings are timed by.
-  TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now = FileTimeNow);
+  TDigestWorkers(TDigestKinds kinds, size_t thread_count, TWake wake, TFileReader::TClock now = FileTimeNow,
+                 TAlsoFed also_fed = nullptr);
   // Stops every thread: a reading under way ends at its next piece.
   ~TDigestWorkers();
   TDigestWorkers(const TDigestWorkers&) = delete;
@@ -56,6 +64,7 @@ class TDigestWorkers {
   const size_t thread_count_;
   const TWake wake_;
   const TFileReader::TClock now_;
+  const TAlsoFed also_fed_;
 
   std::mutex mutex_;
   std::condition_variable queued_;

@@ -36,9 +36,11 @@ std::optional<std::string> TFileChecks::NameOf(const std::wstring& path) const {
 
 std::optional<std::wstring> TFileChecks::Begin(const std::wstring& work_dir,
                                                const std::optional<std::string>& record_text,
-                                               const std::vector<std::wstring>& paths) {
+                                               const std::vector<std::wstring>& paths,
+                                               TDigestWorkers::TAlsoFed also_fed) {
   Drop();
   work_dir_ = work_dir;
+  also_fed_ = std::move(also_fed);
   std::optional<std::wstring> note;
   if (record_text) {
     TReadRecords read = ReadDigestRecords(*record_text, WideToUtf8(work_dir_));
@@ -62,7 +64,7 @@ std::optional<std::wstring> TFileChecks::Begin(const std::wstring& work_dir,
 }
 
 TDigestWorkers& TFileChecks::Workers() {
-  if (!workers_) workers_ = std::make_unique<TDigestWorkers>(kinds_, thread_count_, wake_, now_);
+  if (!workers_) workers_ = std::make_unique<TDigestWorkers>(kinds_, thread_count_, wake_, now_, also_fed_);
   return *workers_;
 }
 
@@ -106,6 +108,7 @@ TFileReading TFileChecks::AwaitReading(const std::wstring& path, TWorkWait& wait
 
 TFileDigests TFileChecks::DigestsOf(const std::wstring& path, TWorkWait& wait) {
   const std::optional<std::string> name = NameOf(path);
+  fed_.erase(path);
   std::optional<TFileStamp> stamp = StampNow(path);
   if (!stamp) throw ESecHashException();
   if (name) {
@@ -119,6 +122,7 @@ TFileDigests TFileChecks::DigestsOf(const std::wstring& path, TWorkWait& wait) {
     if (reading.failure && attempt == kReadAttempts) std::rethrow_exception(reading.failure);
     const bool current = !reading.failure && reading.unchanged && reading.stamp == *stamp;
     if (current && name) Record(*name, reading.stamp, reading.began_at, reading.digests);
+    if (current && reading.also_fed) fed_[path] = std::move(reading.also_fed);
     if (current || attempt == kReadAttempts) return reading.digests;
     stamp = StampNow(path);
     if (!stamp) throw ESecHashException();
@@ -141,6 +145,14 @@ std::optional<TFileDigests> TFileChecks::ReadyDigestsOf(const std::wstring& path
   const TFileReading& reading = taken->second;
   if (reading.failure || !reading.unchanged || !(reading.stamp == *stamp)) return std::nullopt;
   return reading.digests;
+}
+
+std::unique_ptr<TDigestInput> TFileChecks::TakeAlsoFed(const std::wstring& path) {
+  const auto fed = fed_.find(path);
+  if (fed == fed_.end()) return nullptr;
+  std::unique_ptr<TDigestInput> input = std::move(fed->second);
+  fed_.erase(fed);
+  return input;
 }
 
 THeldFile TFileChecks::ReadAndHold(const std::wstring& path, TWorkWait& wait) {
@@ -247,6 +259,8 @@ void TFileChecks::Drop() {
   names_of_run_.clear();
   downloaded_.clear();
   taken_ahead_.clear();
+  also_fed_ = nullptr;
+  fed_.clear();
 }
 
 }  // namespace gs

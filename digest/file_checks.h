@@ -41,9 +41,11 @@ class TFileChecks {
   // Starts a run in work_dir (ending in a backslash): takes the records from
   // the record file's text (nullopt when there is none), and starts reading
   // every one of paths, in that order, that has no record. Gives a line for
-  // the status log when the record file could not be used.
+  // the status log when the record file could not be used. also_fed: what
+  // the run's reads feed besides the digests (see TDigestWorkers).
   std::optional<std::wstring> Begin(const std::wstring& work_dir, const std::optional<std::string>& record_text,
-                                    const std::vector<std::wstring>& paths);
+                                    const std::vector<std::wstring>& paths,
+                                    TDigestWorkers::TAlsoFed also_fed = nullptr);
   // The file's digests of the kinds asked for, under the hourglass while it
   // waits for a read. Raises ESecHashException when the file cannot be opened,
   // EInOutError when it cannot be read, EAbort when the program was told to
@@ -54,6 +56,10 @@ class TFileChecks {
   // for the file; nullopt otherwise. A read taken here serves DigestsOf
   // later: no file is read twice for it.
   std::optional<TFileDigests> ReadyDigestsOf(const std::wstring& path);
+  // The input that the read behind the last DigestsOf(path) also fed, when
+  // that read stood for the file as it is; nullptr when the digests came
+  // from a record or the read fed none. Given once.
+  std::unique_ptr<TDigestInput> TakeAlsoFed(const std::wstring& path);
   // Reads the file whole now, under the hourglass, and keeps it held; to its
   // end even when the program is told to end meanwhile. Exceptions as
   // DigestsOf but EAbort.
@@ -93,6 +99,9 @@ class TFileChecks {
   std::unique_ptr<TDigestWorkers> workers_;
   // Reads ahead taken by ReadyDigestsOf, waiting for DigestsOf.
   std::map<std::wstring, TFileReading> taken_ahead_;
+  TDigestWorkers::TAlsoFed also_fed_;
+  // What the reads behind DigestsOf also fed, waiting for TakeAlsoFed.
+  std::map<std::wstring, std::unique_ptr<TDigestInput>> fed_;
 };
 
 }  // namespace gs

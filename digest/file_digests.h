@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/system/sha256.h"
+#include "digest/digest_input.h"
 #include "digest/sec_hash.h"
 
 namespace gs {
@@ -38,7 +39,10 @@ struct TDigestKinds {
 // thread, so the two digests run side by side. Returns when both are done.
 // Starts a new message in sec_hash. The cursor and the exceptions are those
 // of TSecHash::HashFile.
-TFileDigests ReadFileDigests(TSecHash& sec_hash, const std::filesystem::path& path);
+// With also_fed, every piece read goes to it too, after the digests, so that
+// one read serves something more (a chunk index's cuts).
+TFileDigests ReadFileDigests(TSecHash& sec_hash, const std::filesystem::path& path,
+                             TDigestInput* also_fed = nullptr);
 
 // The same under the hourglass cursor, for a check the user waits for. Leaves
 // the default cursor showing afterwards, whether it returns or raises,

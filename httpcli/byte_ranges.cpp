@@ -20,19 +20,6 @@ bool IsStrongEntityTag(std::string_view tag) {
          tag.substr(1, tag.size() - 2).find('"') == std::string_view::npos;
 }
 
-std::optional<std::string> StrongValidatorOf(const TResponseParser& answer) {
-  if (const auto tag = answer.FieldValue("ETag"); tag && IsStrongEntityTag(*tag)) return std::string(*tag);
-  // A date is strong only when the answer's own Date lies at least a second
-  // after it: the file could not have changed twice within that second.
-  const auto modified = answer.FieldValue("Last-Modified");
-  const auto date = answer.FieldValue("Date");
-  if (!modified || !date) return std::nullopt;
-  const auto modified_at = HttpDateSeconds(*modified);
-  const auto date_at = HttpDateSeconds(*date);
-  if (!modified_at || !date_at || *modified_at + 1 > *date_at) return std::nullopt;
-  return std::string(*modified);
-}
-
 std::optional<int> TwoDigits(std::string_view text) {
   if (text.size() != 2) return std::nullopt;
   const auto value = DecimalValue(text, 99);
@@ -48,8 +35,22 @@ bool LengthIsGiven(const TResponseParser& answer) {
 
 }  // namespace
 
+std::optional<std::string> StrongValidatorOf(const TResponseParser& answer) {
+  if (const auto tag = answer.FieldValue("ETag"); tag && IsStrongEntityTag(*tag)) return std::string(*tag);
+  // A date is strong only when the answer's own Date lies at least a second
+  // after it: the file could not have changed twice within that second.
+  const auto modified = answer.FieldValue("Last-Modified");
+  const auto date = answer.FieldValue("Date");
+  if (!modified || !date) return std::nullopt;
+  const auto modified_at = HttpDateSeconds(*modified);
+  const auto date_at = HttpDateSeconds(*date);
+  if (!modified_at || !date_at || *modified_at + 1 > *date_at) return std::nullopt;
+  return std::string(*modified);
+}
+
 std::string RangeRequestLines(const TRangeRequest& range) {
-  std::string lines = "Range: bytes=" + std::to_string(range.from) + "-\r\n";
+  std::string lines = "Range: bytes=" + std::to_string(range.from) + "-" +
+                      (range.last ? std::to_string(*range.last) : std::string()) + "\r\n";
   if (range.if_range) lines += "If-Range: " + *range.if_range + "\r\n";
   return lines;
 }
@@ -111,6 +112,23 @@ TAnswerBody JudgeAnswer(const TResponseParser& answer, const std::optional<TRang
     return TAnswerBody::kRest;
   }
   return status >= 200 && status <= 299 ? TAnswerBody::kWhole : TAnswerBody::kNotTheFile;
+}
+
+TPieceAnswer JudgePieceAnswer(const TResponseParser& answer, const TRangeRequest& range, const TResumeFacts& facts) {
+  const int status = answer.StatusCode();
+  if (const auto location = answer.FieldValue("Location"); location && !location->empty()) {
+    return TPieceAnswer::kFollowed;
+  }
+  if (status != 206) return status >= 200 && status <= 299 ? TPieceAnswer::kWhole : TPieceAnswer::kNotThePiece;
+  const auto range_field = answer.FieldValue("Content-Range");
+  const auto part = range_field ? ParseContentRange(*range_field) : std::nullopt;
+  if (!part || !range.last || part->first != range.from || part->last != *range.last) return TPieceAnswer::kNotThePiece;
+  if (!part->total || (facts.total && *part->total != *facts.total)) return TPieceAnswer::kNotThePiece;
+  // Without its length the body could run on past the piece.
+  if (!LengthIsGiven(answer) || answer.ContentLength() != part->last - part->first + 1) return TPieceAnswer::kNotThePiece;
+  const auto now = StrongValidatorOf(answer);
+  if (facts.validator && (!now || *now != *facts.validator)) return TPieceAnswer::kNotThePiece;
+  return TPieceAnswer::kPiece;
 }
 
 std::optional<int64_t> HttpDateSeconds(std::string_view text) {

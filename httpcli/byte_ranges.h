@@ -13,13 +13,16 @@
 namespace gs {
 
 // What the client asks for instead of the whole body: the bytes from `from`
-// on, if the representation still has the validator.
+// on (up to and including `last`, when given), if the representation still
+// has the validator.
 struct TRangeRequest {
   int64_t from = 0;
   std::optional<std::string> if_range;
+  std::optional<int64_t> last;
 };
 
-// "Range: bytes=N-" and, with a validator, "If-Range: V", each ended by CR LF.
+// "Range: bytes=N-" (or "bytes=N-L") and, with a validator, "If-Range: V",
+// each ended by CR LF.
 std::string RangeRequestLines(const TRangeRequest& range);
 
 // A Content-Range of a 206 answer: bytes first to last, of total (nullopt
@@ -64,6 +67,23 @@ enum class TAnswerBody {
 // every 2xx answer is the whole body.
 TAnswerBody JudgeAnswer(const TResponseParser& answer, const std::optional<TRangeRequest>& range,
                         const TResumeFacts& facts);
+
+// What an answer to a request for one piece of a file (a range with a last
+// byte) is.
+enum class TPieceAnswer {
+  kPiece,       // a 206 of exactly the piece, of the file's total, its validator unchanged
+  kFollowed,    // a relocation the client follows: its body is none of the file's
+  kWhole,       // a 2xx answer with the whole body: ranges refused, or the If-Range failed
+  kNotThePiece, // any other answer: another piece, total or validator, no length, an error
+};
+
+// Judges the answer to a request for the piece range of a file of facts.total
+// bytes; facts.validator, when known, is the one the file had so far. The
+// 206 must give its Content-Length, exactly the piece's.
+TPieceAnswer JudgePieceAnswer(const TResponseParser& answer, const TRangeRequest& range, const TResumeFacts& facts);
+
+// The strong validator of an answer, as ResumeFactsOf takes it.
+std::optional<std::string> StrongValidatorOf(const TResponseParser& answer);
 
 // Seconds since 1970 of an HTTP date in its preferred form
 // ("Sun, 06 Nov 1994 08:49:37 GMT"); nullopt for any other text.

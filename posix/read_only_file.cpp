@@ -85,6 +85,10 @@ void TReadOnlyFile::Read(void* buffer, size_t count) {
   }
 }
 
+void TReadOnlyFile::Seek(uint64_t offset) {
+  if (::lseek(Descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) RaiseLastError();
+}
+
 std::optional<TFileStamp> TReadOnlyFile::Stamp(const std::filesystem::path&) {
   return StampOfOpenFile(Descriptor(handle_));
 }

@@ -41,7 +41,7 @@ TDownloadTry::TDownloadTry(const TFetchRequest& request, TDownloadFiles& files)
     ForgetDescription();
     info_.reset();
   }
-  if (info_) range_ = TRangeRequest{file_->Size(), info_->facts.validator};
+  if (info_) range_ = TRangeRequest{file_->Size(), info_->facts.validator, std::nullopt};
 }
 
 std::unique_ptr<TPartialFile> TDownloadTry::OpenPartial() const {
@@ -52,8 +52,9 @@ std::optional<TPartialInfo> TDownloadTry::StoredInfo() const {
   if (!request_.keeps_parts) return std::nullopt;
   const std::optional<std::string> text = files_.Read(info_path_, kMaxPartialInfoBytes);
   std::optional<TPartialInfo> info = text ? ParsePartialInfo(*text) : std::nullopt;
-  if (info && info->url == request_.url && request_.continues) return info;
-  // None, damaged, another URL's (their names met), or not to be continued.
+  if (info && info->url == request_.url && request_.continues && !info->delta_index) return info;
+  // None, damaged, another URL's (their names met), a file built from
+  // chunks, or not to be continued.
   files_.Remove(info_path_);
   return std::nullopt;
 }
@@ -104,7 +105,7 @@ std::optional<std::wstring> TDownloadTry::AnswerHeader(const TResponseParser& an
       const std::optional<TResumeFacts> facts = ResumeFactsOf(answer);
       info_.reset();
       ForgetDescription();
-      if (facts) info_ = TPartialInfo{request_.url, *facts};
+      if (facts) info_ = TPartialInfo{request_.url, *facts, std::nullopt};
       if (info_ && (!facts->total || *facts->total > kDescribedAtHeaderBeyond)) DescribeNow();
       break;
     }

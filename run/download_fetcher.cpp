@@ -7,6 +7,7 @@
 
 #include "core/exceptions.h"
 #include "run/ahead_lines.h"
+#include "run/delta_build.h"
 #include "run/download_attempt.h"
 #include "run/transfer_texts.h"
 
@@ -65,6 +66,19 @@ TFetchResult TDownloadFetcher::Fetch(const TFetchRequest& request) {
     TDownloadFetcher& fetcher;
     ~TRelease() { fetcher.ReleaseLineTransfer(); }
   } release{*this};
+  if (request.delta) {
+    if (transfer_end.begun) {
+      parts_.view.ShowLabel(kDeltaPreparingText);
+    } else {
+      parts_.view.TransferBegins(kDeltaPreparingText);
+      transfer_end.begun = true;
+    }
+    TDeltaBuild build(request, {*transfer, parts_.files, parts_.view, parts_.wait});
+    delta_build_ = &build;
+    std::optional<TFetchResult> result = build.Run();
+    delta_build_ = nullptr;
+    if (result) return std::move(*result);
+  }
   transfer->Prepare(request.url);
   TDownloadTry attempt(request, parts_.files);
   attempt.TakeKeptBytes();
@@ -191,6 +205,7 @@ void TDownloadFetcher::RemoveLeftovers(const std::vector<std::string>& named_url
 
 void TDownloadFetcher::Abort() {
   pause_aborted_ = true;
+  if (delta_build_) delta_build_->Abort();
   (line_transfer_ ? *line_transfer_ : parts_.transfer).Abort();
   AbortAhead();
   ahead_stopped_ = true;

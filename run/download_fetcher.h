@@ -27,6 +27,7 @@
 
 namespace gs {
 
+class TDeltaBuild;
 class TDownloadTry;
 
 struct TFetcherParts {
@@ -105,6 +106,8 @@ class TDownloadFetcher : public TFileFetcher {
 
   TFetcherParts parts_;
   TTransfer* line_transfer_ = nullptr;
+  // The line's build from chunks, while it runs.
+  TDeltaBuild* delta_build_ = nullptr;
   // The abort button was pressed during the pause before a retry.
   bool pause_aborted_ = false;
   std::vector<std::unique_ptr<TAhead>> ahead_;

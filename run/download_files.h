@@ -43,6 +43,18 @@ class TPartialFile : public TReceiveStream {
   virtual void Keep() = 0;
 };
 
+// The local file that a new version is built from: its bytes read in
+// order or from any offset, while others may do anything with the file. Used
+// by one thread at a time.
+class TSourceFile {
+ public:
+  virtual ~TSourceFile() = default;
+  virtual uint64_t Size() = 0;
+  // Reads exactly count bytes from offset on. EInOutError when the file
+  // cannot be read or ends first.
+  virtual void ReadAt(uint64_t offset, char* buffer, size_t count) = 0;
+};
+
 class TDownloadFiles {
  public:
   virtual ~TDownloadFiles() = default;
@@ -59,6 +71,12 @@ class TDownloadFiles {
   virtual std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) = 0;
   // Puts bytes in place of the file in one step; raises when it cannot.
   virtual void WriteAtomically(const std::wstring& path, std::string_view bytes) = 0;
+  // Opens the local file for reading as the source of a new version;
+  // nullptr when it cannot be opened.
+  virtual std::unique_ptr<TSourceFile> OpenSource(const std::wstring& local) {
+    (void)local;
+    return nullptr;
+  }
   // Removes the file, if there is one.
   virtual void Remove(const std::wstring& path) = 0;
   // Bytes the user may still write on the folder's volume; nullopt when the

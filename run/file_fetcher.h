@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "delta/chunking_input.h"
 #include "digest/file_digests.h"
+#include "update_info/chunk_index_lines.h"
 
 #include "update_info/content_check_stream.h"
 
@@ -36,6 +38,13 @@ struct TFetchRequest {
   // For a body that continued kept bytes: whether the whole file is the one
   // its line names, asked before it replaces the local file.
   std::function<bool(const TFileDigests&)> continued_file_fits;
+  // The chunk index of the file's new version, when the local file is an
+  // old one: the file is built from the local file's chunks and the byte
+  // ranges it lacks. nullptr: the body is fetched as usual.
+  const TChunkIndexSource* delta = nullptr;
+  // With delta: the local file's chunks, when the read that checked it cut
+  // them; the build then takes them instead of reading the file for them.
+  std::shared_ptr<const TFileChunks> local_chunks;
 };
 
 // A download line that may fetch its file ahead of its turn (run/ahead_lines.h):
@@ -54,6 +63,8 @@ enum class TFetchEnd {
   kFailed,     // nothing changed but, maybe, the partial file; the failure is shown
   kPartKept,   // the body broke off after bytes were added to the partial file
   kStartOver,  // the partial file cannot be continued and is gone: ask for the whole body
+  kWholeInstead,  // a build from chunks cannot help or went wrong: ask for the whole body,
+                  // failure_text telling why; the local file is as it was
 };
 
 struct TFetchResult {

@@ -64,7 +64,8 @@ std::wstring PartialOfInfoName(const std::wstring& info_name) {
 std::string PartialInfoText(const TPartialInfo& info) {
   const std::string total = info.facts.total ? std::to_string(*info.facts.total) : "-";
   return std::string(kFormatLine) + "\r\nurl " + info.url + "\r\ntotal " + total + "\r\nvalidator " +
-         OptionalText(info.facts.validator) + "\r\n";
+         OptionalText(info.facts.validator) + "\r\n" +
+         (info.delta_index ? "delta " + *info.delta_index + "\r\n" : std::string());
 }
 
 std::optional<TPartialInfo> ParsePartialInfo(std::string_view text) {
@@ -72,8 +73,13 @@ std::optional<TPartialInfo> ParsePartialInfo(std::string_view text) {
   const auto url = TakeLine(text, "url");
   const auto total = TakeLine(text, "total");
   const auto validator = TakeLine(text, "validator");
+  const auto delta = text.starts_with("delta ") ? TakeLine(text, "delta") : std::nullopt;
   if (format != kFormatLine || !url || !total || !validator || !text.empty()) return std::nullopt;
-  TPartialInfo info{std::string(*url), {}};
+  TPartialInfo info{std::string(*url), {}, {}};
+  if (delta) {
+    if (delta->size() != 64 || !IsLowerHex(Latin1ToWide(*delta))) return std::nullopt;
+    info.delta_index = std::string(*delta);
+  }
   if (*total != "-") {
     const auto value = DecimalValue(*total, static_cast<uint64_t>(INT64_MAX));
     if (!value) return std::nullopt;

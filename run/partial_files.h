@@ -7,8 +7,11 @@
 //   url <the URL, as the line gives it>
 //   total <the body's whole length in bytes, or ->
 //   validator <a strong ETag or Last-Modified value, or ->
+//   delta <the chunk index's SHA-256, 64 hex digits>
 //
-// lines ended by CR LF. Whatever else a file holds, it describes nothing and
+// lines ended by CR LF; the last line only for a file built from the local
+// file's chunks and the pieces fetched, from its start up to the partial
+// file's size. Whatever else a file holds, it describes nothing and
 // its partial file is started afresh.
 #pragma once
 
@@ -35,6 +38,9 @@ inline constexpr uint64_t kMaxPartialInfoBytes = 64 * 1024;
 struct TPartialInfo {
   std::string url;
   TResumeFacts facts;
+  // A file built from chunks: the SHA-256 (hex digits) of the index it is
+  // built by.
+  std::optional<std::string> delta_index;
 
   bool operator==(const TPartialInfo&) const = default;
 };

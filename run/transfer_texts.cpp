@@ -14,6 +14,14 @@ std::wstring ReceivedSoFarText(int64_t count) { return DecimalText(count) + L"�
 
 std::wstring ReceivedText(int64_t size) { return L"受信 " + DecimalText(size) + L" バイト"; }
 
+std::wstring DeltaReceivingText(int64_t fetched, int64_t file_size) {
+  return L"差分受信中: " + DecimalText(fetched) + L" / " + DecimalText(file_size) + L" バイト";
+}
+
+std::wstring DeltaReceivedText(int64_t fetched, int64_t file_size) {
+  return L"差分受信 " + DecimalText(fetched) + L" バイト (全体 " + DecimalText(file_size) + L" バイト)";
+}
+
 std::wstring TransferFailureText(int status_code, const std::wstring& reason) {
   return L"通信失敗 : " + DecimalText(status_code) + L" " + reason;
 }

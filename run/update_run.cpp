@@ -1,6 +1,8 @@
 #include "run/update_run.h"
 
+#include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "core/exceptions.h"
@@ -9,6 +11,7 @@
 #include "run/ahead_lines.h"
 #include "run/service_site_text.h"
 #include "run/work_folder.h"
+#include "update_info/local_names.h"
 #include "update_info/update_information_address.h"
 #include "update_info/update_script_lines.h"
 
@@ -30,6 +33,10 @@ std::wstring FetchFailedText(const std::wstring& service_site_url) {
 // end while the local copy was being checked.
 const std::wstring kCheckGivenUpText = L"ファイルの確認を中断しました";
 
+// A download line whose file is fetched whole, since a build from the
+// local file's chunks cannot help or went wrong.
+const std::wstring kWholeInsteadText = L"差分取得できないため全体を取得します: ";
+
 // A start line that starts nothing because the update did not complete.
 const std::wstring kStartRefusedText = L"更新が完了していないため実行しません: ";
 
@@ -49,6 +56,7 @@ void TUpdateRun::Run() {
   if (!services_.view.Confirm(kConfirmationText)) return;
   services_.view.ClearStatus();
   lines_.clear();
+  chunk_indexes_ = {};
   ShowLines();
   trust_->BeginRun();
   const std::string url = UpdateInformationUrl(settings_.update_base_url);
@@ -68,8 +76,9 @@ void TUpdateRun::LoadAndRun(const std::wstring& local, const std::string& url) {
   std::optional<std::vector<std::string>> lines = trust_->LoadLines(local, url);
   if (!lines) return;
   lines_ = std::move(*lines);
+  chunk_indexes_ = ReadChunkIndexLines(lines_);
   ShowLines();
-  if (const std::optional<std::wstring> note = services_.files.BeginChecks(CheckedFiles())) {
+  if (const std::optional<std::wstring> note = services_.files.BeginChecks(CheckedFiles(), FilesToCut())) {
     services_.view.AddStatus(*note);
   }
   services_.fetcher.GoAhead(AheadCandidates(local));
@@ -107,6 +116,20 @@ std::vector<std::wstring> TUpdateRun::CheckedFiles() const {
   return files;
 }
 
+std::set<std::wstring> TUpdateRun::FilesToCut() const {
+  std::set<std::wstring> files;
+  for (const std::string& line : lines_) {
+    const TUpdateCommand command = ParseUpdateCommand(line);
+    if (command.kind != TCommandKind::Download || !chunk_indexes_.Find(UrlToFileName(command.field))) continue;
+    try {
+      files.insert(LocalFileOf(services_.work_dir, command.field));
+    } catch (const Exception&) {
+      // No file of the work folder: its line fails on its own when it comes.
+    }
+  }
+  return files;
+}
+
 std::vector<std::unique_ptr<TAheadCandidate>> TUpdateRun::AheadCandidates(const std::wstring& information_local) {
   found_missing_ahead_.clear();
   std::vector<TUpdateCommand> commands;
@@ -114,6 +137,9 @@ std::vector<std::unique_ptr<TAheadCandidate>> TUpdateRun::AheadCandidates(const 
   for (const std::string& line : lines_) commands.push_back(ParseUpdateCommand(line));
   std::vector<std::unique_ptr<TAheadCandidate>> candidates;
   for (const TAheadLine& line : LinesThatMayGoAhead(commands, services_.work_dir, information_local)) {
+    // A file that may be built from its old version's chunks waits for its
+    // line: the build reads the local file and takes the line's transfer.
+    if (chunk_indexes_.Find(UrlToFileName(line.url))) continue;
     auto candidate = std::make_unique<TAheadCandidate>(DownloadRequest(line.url, line.fingerprint, line.local));
     candidate->check = trust_->DownloadCheck(line.url);
     candidate->request.check = candidate->check ? &*candidate->check : nullptr;
@@ -179,6 +205,13 @@ std::optional<std::wstring> TUpdateRun::Download(TFetchRequest request) {
         services_.files.Downloaded(request.local, *result.written);
         return std::nullopt;
       case TFetchEnd::kFailed: return result.failure_text;
+      case TFetchEnd::kWholeInstead:
+        services_.view.AddStatus(kWholeInsteadText + std::wstring(LastSegment(request.local)) + L" (" +
+                                 result.failure_text + L")");
+        request.delta = nullptr;
+        request.local_chunks.reset();
+        request.continues = false;
+        break;
       case TFetchEnd::kStartOver:
         if (started_over) return result.failure_text;
         started_over = true;
@@ -195,11 +228,19 @@ std::optional<std::wstring> TUpdateRun::Download(TFetchRequest request) {
 std::optional<std::wstring> TUpdateRun::DownloadIfChanged(const std::string& url, const std::string& fingerprint) {
   const std::wstring local = LocalFileOf(services_.work_dir, url);
   const bool found_missing = found_missing_ahead_.erase(local) > 0;
-  if (found_missing || !services_.files.Exists(local) ||
-      !trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint)) {
+  const bool exists = !found_missing && services_.files.Exists(local);
+  const TChunkIndexSource* index = exists ? chunk_indexes_.Find(UrlToFileName(url)) : nullptr;
+  const bool current = exists && trust_->DownloadIsCurrent(services_.files.Digests(local), url, fingerprint);
+  // The chunks its check cut, taken whether the file is current or not, so
+  // that none are kept longer than the line.
+  std::optional<TFileChunks> chunks = index ? services_.files.TakeChunks(local) : std::nullopt;
+  if (!current) {
     const std::optional<TBodyCheck> check = trust_->DownloadCheck(url);
     TFetchRequest request = DownloadRequest(url, fingerprint, local);
     request.check = check ? &*check : nullptr;
+    // An old version of the file is there: only what changed is fetched.
+    request.delta = index;
+    if (chunks) request.local_chunks = std::make_shared<const TFileChunks>(std::move(*chunks));
     return Download(std::move(request));
   }
   services_.view.AddStatus(L"ダウンロード済み: " + DecodeShiftJis(url));

@@ -22,6 +22,7 @@
 
 #include "run/run_services.h"
 #include "run/update_trust.h"
+#include "update_info/chunk_index_lines.h"
 #include "update_info/update_command.h"
 
 namespace gs {
@@ -56,6 +57,9 @@ class TUpdateRun {
   void LoadAndRun(const std::wstring& local, const std::string& url);
   // The local files of the download and start lines, in their order.
   std::vector<std::wstring> CheckedFiles() const;
+  // The local files of the download lines that have a chunk index: their
+  // checks cut them too, for a build from their chunks.
+  std::set<std::wstring> FilesToCut() const;
   // The fetcher's tries of one transfer; nullopt once the file was written,
   // else the last try's failure text.
   std::optional<std::wstring> Download(TFetchRequest request);
@@ -81,6 +85,8 @@ class TUpdateRun {
   TRunSettings settings_;
   // The lines of the update information file, as bytes.
   std::vector<std::string> lines_;
+  // The chunk indexes that its CHK lines name.
+  TChunkIndexLines chunk_indexes_;
   // The local files whose download lines in this run left them other than
   // their lines name, and whether the player has been told.
   std::set<std::wstring> not_updated_;

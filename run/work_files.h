@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "delta/chunking_input.h"
 #include "digest/file_checks.h"
 #include "digest/file_digests.h"
 
@@ -23,9 +25,12 @@ class TWorkFiles {
   // True only for a file, not a folder, of that name.
   virtual bool Exists(const std::wstring& path) = 0;
   // Begins the checks of a run: paths are the files it will ask digests of,
-  // in that order. A line for the status log when the digest records could
-  // not be used.
-  virtual std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths) = 0;
+  // in that order; those of cut_too, old versions that may be built on,
+  // are also cut into chunks by the default rule in the read that checks
+  // them (see TakeChunks). A line for the status log when the digest
+  // records could not be used.
+  virtual std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths,
+                                                  const std::set<std::wstring>& cut_too) = 0;
   // The file's size and the digests the build's trust needs: from its digest
   // record when that still holds, else from a whole read, under the hourglass
   // while the run waits for it (the default cursor shows afterwards). Raises
@@ -36,6 +41,13 @@ class TWorkFiles {
   // The digests Digests would give, when they are known without waiting
   // (a record, a read ahead that is done); nullopt otherwise. Never reads.
   virtual std::optional<TFileDigests> ReadyDigests(const std::wstring& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  // The chunks that the read behind the last Digests(path) cut, when it
+  // was a read of a file of cut_too; nullopt when the digests came from a
+  // record or no read cut. Given once.
+  virtual std::optional<TFileChunks> TakeChunks(const std::wstring& path) {
     (void)path;
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "update_info/chunk_index_lines.h"
 #include "update_info/line_text.h"
 #include "update_info/local_names.h"
 #include "update_info/update_command.h"
@@ -69,6 +70,7 @@ class TSignedLinesReader {
     if (command.word == kVersionCommandWord) return TakeVersion(command, line);
     if (command.word == kSumCommandWord) return TakeSum(command, line);
     if (command.word == kExpiryCommandWord) return TakeExpiry(command, line);
+    if (command.word == kChunkIndexCommandWord) return TakeChunkIndex(command, line);
     if (command.word == kForCommandWord) lines_.for_urls.push_back(command.argument);
     if (command.kind == TCommandKind::Download) needed_.push_back(UrlToFileName(command.field));
     if (command.kind == TCommandKind::Start) needed_.push_back(command.field);
@@ -116,6 +118,14 @@ class TSignedLinesReader {
     if (!day) return Fail(L"EXP 行が正しくありません", line);
     if (lines_.last_valid_day) return Fail(L"EXP 行が二つあります", line);
     lines_.last_valid_day = day;
+    return true;
+  }
+
+  // A CHK line is checked for its form only: which index a file gets, if
+  // any, is chunk_index_lines.h's to say.
+  bool TakeChunkIndex(const TUpdateCommand& command, const std::string& line) {
+    std::string name;
+    if (!ReadChunkIndexFields(command, name)) return Fail(L"CHK 行が正しくありません", line);
     return true;
   }
 

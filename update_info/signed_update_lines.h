@@ -17,6 +17,7 @@
 //   EXP<TAB>YYYYMMDD
 //       the last day (UTC) on which the file is valid; at most one. Without
 //       it the file does not expire.
+// The CHK lines of chunk_index_lines.h are covered by the signature too.
 #pragma once
 
 #include <chrono>
@@ -68,7 +69,8 @@ struct TSignedLinesFault {
 // and checks that every file a download or start line names has a SUM line. On any fault
 // gives nullopt and says why in fault: a missing or second VER line, no FOR
 // line, a second EXP line, a SUM, VER or EXP line that does not follow the
-// form above (an EXP day that no calendar has included), two SUM lines for
+// form above (an EXP day that no calendar has included), a CHK line that
+// does not follow its form (chunk_index_lines.h), two SUM lines for
 // one file that disagree, a download or start without its SUM line.
 std::optional<TSignedUpdateLines> ReadSignedUpdateLines(const std::vector<std::string>& lines, TSignedLinesFault& fault);
 

@@ -45,6 +45,10 @@ class TReadOnlyFile {
   // since its size was taken), EInOutError with the system's code on failure.
   void Read(void* buffer, size_t count);
 
+  // Sets the position the next Read starts at, in bytes from the start.
+  // Raises EInOutError with the system's code when it cannot.
+  void Seek(uint64_t offset);
+
   // What the file system says of the open file now, as FileStampOf(path)
   // says of it, without opening it again; path is the one it was opened by.
   // nullopt when the system cannot tell.

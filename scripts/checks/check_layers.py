@@ -25,12 +25,13 @@ LAYERS = [
     ("signing", 2, "standard"),
     ("httpcli", 2, "standard"),
     ("update_info", 2, "standard"),
-    ("win32/sockets", 3, "win32"),
-    ("win32/ui", 3, "win32"),
-    ("run", 3, "standard"),  # the update run: beside the Win32 layers, so it cannot use them
-    ("startup", 3, "standard"),
-    ("app", 4, "win32"),
-    ("tools", 5, "win32"),
+    ("delta", 3, "standard"),  # chunk indexes and delta plans: on core/ and digest/, for run/ and tools/
+    ("win32/sockets", 4, "win32"),
+    ("win32/ui", 4, "win32"),
+    ("run", 4, "standard"),  # the update run: beside the Win32 layers, so it cannot use them
+    ("startup", 4, "standard"),
+    ("app", 5, "win32"),
+    ("tools", 6, "win32"),
 ]
 
 # Compiler intrinsics, not a system: the SHA-1 instructions need them.

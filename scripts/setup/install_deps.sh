@@ -8,7 +8,7 @@ packages=(cmake make ninja-build g++ googletest
           wine64 xvfb xauth fonts-ipafont-gothic imagemagick locales python3 python3-pytest openssl libssl-dev
           dosfstools fusefat nginx tinyproxy curl)
 if [ "${1:-}" = bench ]; then
-  packages+=(hyperfine time bc)
+  packages+=(hyperfine time bc zsync casync)
 fi
 
 missing=()

@@ -268,5 +268,36 @@ TEST_F(FileChecksTest, HeldFileIsReadWholeAndRecorded) {
   EXPECT_EQ(ReadDigestRecords(*text, WideToUtf8(Dir())).records->size(), 1u);
 }
 
+// What a read feeds besides the digests comes back with them; an input that
+// fails is let go, and the digests stand.
+TEST_F(FileChecksTest, AnInputFedBesideTheDigestsComesBackUnlessItFailed) {
+  class TCollected final : public TDigestInput {
+   public:
+    explicit TCollected(bool fails) : fails_(fails) {}
+    void Update(const void* data, size_t size) override {
+      if (fails_ && !bytes.empty()) throw EInOutError(5, L"input failed");
+      bytes.append(static_cast<const char*>(data), size);
+    }
+    std::string bytes;
+
+   private:
+    bool fails_;
+  };
+  const std::string content = test::RandomBytes((2 << 20) + 7, 3);
+  const std::wstring fed = Write("fed.bin", content);
+  const std::wstring failing = Write("failing.bin", content);
+  TFileChecks checks = Checks(Hour());
+  checks.Begin(Dir(), std::nullopt, {fed, failing}, [&](const std::filesystem::path& path) {
+    return std::make_unique<TCollected>(path == std::filesystem::path(failing));
+  });
+  EXPECT_EQ(checks.DigestsOf(fed, wait_), Sha1DigestsOf(content));
+  const std::unique_ptr<TDigestInput> input = checks.TakeAlsoFed(fed);
+  ASSERT_TRUE(input);
+  EXPECT_TRUE(static_cast<TCollected&>(*input).bytes == content) << "every byte, in order";
+  EXPECT_EQ(checks.DigestsOf(failing, wait_), Sha1DigestsOf(content));
+  EXPECT_FALSE(checks.TakeAlsoFed(failing));
+  checks.End(wait_);
+}
+
 }  // namespace
 }  // namespace gs

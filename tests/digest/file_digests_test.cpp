@@ -45,7 +45,8 @@ TEST(FileDigests, CursorAfterwards) {
     bool default_afterwards;
   };
   const Case cases[] = {
-      {"ReadFileDigests", ReadFileDigests, false},
+      {"ReadFileDigests", [](TSecHash& hash, const std::filesystem::path& path) { return ReadFileDigests(hash, path); },
+       false},
       {"FileDigests", FileDigests, true},
   };
   for (const Case& c : cases) {

@@ -39,13 +39,14 @@ constexpr char kTag[] = "\"5f2a-1000\"";
 
 TEST(RangeRequest, AsksForTheRestAndNamesTheValidator) {
   THttpCliSettings settings;
-  settings.Range = TRangeRequest{943718400, "\"5f2a-1000\""};
+  settings.Range = TRangeRequest{943718400, "\"5f2a-1000\"", std::nullopt};
   EXPECT_EQ(BuildRequest(settings, SplitUrl("http://h/a.pak")),
             "GET /a.pak HTTP/1.0\r\nAccept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
             "User-Agent: Mozilla/3.0123 (compatible)\r\nHost: h\r\nConnection: keep-alive\r\n"
             "Range: bytes=943718400-\r\n"
             "If-Range: \"5f2a-1000\"\r\n\r\n");
-  EXPECT_EQ(RangeRequestLines({7, std::nullopt}), "Range: bytes=7-\r\n");
+  EXPECT_EQ(RangeRequestLines({7, std::nullopt, std::nullopt}), "Range: bytes=7-\r\n");
+  EXPECT_EQ(RangeRequestLines({7, kTag, 65543}), "Range: bytes=7-65543\r\nIf-Range: \"5f2a-1000\"\r\n");
 }
 
 TEST(ContentRange, TakesOnlyAWellFormedRange) {
@@ -100,7 +101,7 @@ TEST(ResumeFacts, AreTheLengthAndAStrongValidator) {
 }
 
 TEST(JudgeAnswer, TakesARangeOnlyWhenItIsExactlyTheRest) {
-  const TRangeRequest range{400, kTag};
+  const TRangeRequest range{400, kTag, std::nullopt};
   const TResumeFacts facts{1000, kTag};
   struct Case {
     std::vector<std::string_view> header;
@@ -145,6 +146,42 @@ TEST(JudgeAnswer, WithoutARangeAskedEveryTwoHundredIsTheWholeAndAPartIsNot) {
       {{"HTTP/1.1 416 Range Not Satisfiable"}, TAnswerBody::kNotTheFile},
   };
   for (const Case& c : cases) EXPECT_EQ(JudgeAnswer(HeaderOf(c.header), std::nullopt, {}), c.body) << Joined(c.header);
+}
+
+TEST(JudgePieceAnswer, TakesOnlyATwoHundredSixOfExactlyThePieceWithItsLength) {
+  const TRangeRequest piece{400, kTag, 499};
+  struct Case {
+    std::vector<std::string_view> header;
+    TResumeFacts facts;
+    TPieceAnswer answer;
+  } cases[] = {
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/1000", "Content-Length: 100", "ETag: \"5f2a-1000\""},
+       {1000, kTag}, TPieceAnswer::kPiece},
+      // The first piece tells the validator.
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/1000", "Content-Length: 100", "ETag: \"x\""},
+       {1000, std::nullopt}, TPieceAnswer::kPiece},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/1000", "Content-Length: 100", "ETag: \"x\""},
+       {1000, kTag}, TPieceAnswer::kNotThePiece},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/1000", "Content-Length: 100"},
+       {1000, kTag}, TPieceAnswer::kNotThePiece},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/1000", "Transfer-Encoding: chunked"},
+       {1000, std::nullopt}, TPieceAnswer::kNotThePiece},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/1000", "Content-Length: 99"},
+       {1000, std::nullopt}, TPieceAnswer::kNotThePiece},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-999/1000", "Content-Length: 600"},
+       {1000, std::nullopt}, TPieceAnswer::kNotThePiece},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/1001", "Content-Length: 100"},
+       {1000, std::nullopt}, TPieceAnswer::kNotThePiece},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 400-499/*", "Content-Length: 100"},
+       {1000, std::nullopt}, TPieceAnswer::kNotThePiece},
+      {{"HTTP/1.1 200 OK", "Content-Length: 1000"}, {1000, kTag}, TPieceAnswer::kWhole},
+      {{"HTTP/1.1 302 Found", "Location: http://cdn/a.pak"}, {1000, kTag}, TPieceAnswer::kFollowed},
+      {{"HTTP/1.1 416 Range Not Satisfiable"}, {1000, kTag}, TPieceAnswer::kNotThePiece},
+      {{"HTTP/1.1 404 Not Found"}, {1000, kTag}, TPieceAnswer::kNotThePiece},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JudgePieceAnswer(HeaderOf(c.header), piece, c.facts), c.answer) << Joined(c.header);
+  }
 }
 
 TEST(HttpDate, ReadsThePreferredFormOnly) {

@@ -177,6 +177,7 @@ std::string EndName(TFetchEnd end) {
     case TFetchEnd::kFailed: return "failed";
     case TFetchEnd::kPartKept: return "part kept";
     case TFetchEnd::kStartOver: return "start over";
+    case TFetchEnd::kWholeInstead: return "whole instead";
   }
   return "?";
 }
@@ -393,7 +394,9 @@ class TRunSide : private TUpdateView, private TWorkFiles, private TFileStarter {
   bool ToldToEnd() const override { return false; }
 
   bool Exists(const std::wstring& path) override { return files_.files.contains(path); }
-  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>&) override { return std::nullopt; }
+  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>&, const std::set<std::wstring>&) override {
+    return std::nullopt;
+  }
   TFileDigests Digests(const std::wstring& path) override { return DigestsOf(files_.files.at(path)); }
   THeldFile ReadAndHold(const std::wstring& path) override { return {Digests(path), nullptr}; }
   void Downloaded(const std::wstring&, const TFileDigests&) override {}

@@ -51,7 +51,7 @@ class TScriptedFolder : public TLeftoverFolder {
   void AddPartial(const std::string& url, int64_t age) {
     const std::wstring name = PartialFileName(url);
     files[name] = {"part", kNow - age};
-    files[PartialInfoName(name)] = {PartialInfoText({url, {100, std::nullopt}}), kNow - age};
+    files[PartialInfoName(name)] = {PartialInfoText({url, {100, std::nullopt}, std::nullopt}), kNow - age};
   }
 
   std::string Names() const {
@@ -83,7 +83,7 @@ TEST(DownloadLeftovers, KeepOnlyNamedPartialFilesOfTheWeekAndTheFilesOfOthers) {
       {"a partial file with another URL's description goes",
        [&](TScriptedFolder& f) {
          f.files[named] = {"part"};
-         f.files[PartialInfoName(named)] = {PartialInfoText({kOther, {100, std::nullopt}})};
+         f.files[PartialInfoName(named)] = {PartialInfoText({kOther, {100, std::nullopt}, std::nullopt})};
        },
        {}},
       {"a partial file whose description cannot be read goes",
@@ -99,7 +99,7 @@ TEST(DownloadLeftovers, KeepOnlyNamedPartialFilesOfTheWeekAndTheFilesOfOthers) {
        },
        {}},
       {"a description without its partial file goes",
-       [&](TScriptedFolder& f) { f.files[PartialInfoName(other)] = {PartialInfoText({kOther, {100, std::nullopt}})}; },
+       [&](TScriptedFolder& f) { f.files[PartialInfoName(other)] = {PartialInfoText({kOther, {100, std::nullopt}, std::nullopt})}; },
        {}},
       {"temporary files of a program ended while writing go",
        [](TScriptedFolder& f) { f.files[L"~gs1a2b_0_0.tmp"] = {"body"}; }, {}},

@@ -86,6 +86,25 @@ class TMemoryPartial : public TPartialFile {
   bool done_ = false;
 };
 
+// A file of the map read as the source of a new version; a read fails at
+// and past fail_at. Counts the bytes read in bytes_read.
+class TMemorySource : public TSourceFile {
+ public:
+  TMemorySource(std::string bytes, std::optional<uint64_t> fail_at, uint64_t& bytes_read)
+      : bytes_(std::move(bytes)), fail_at_(fail_at), bytes_read_(bytes_read) {}
+  uint64_t Size() override { return bytes_.size(); }
+  void ReadAt(uint64_t offset, char* buffer, size_t count) override {
+    if (offset + count > bytes_.size() || (fail_at_ && offset + count > *fail_at_)) throw EInOutError(23, L"data error");
+    bytes_.copy(buffer, count, static_cast<size_t>(offset));
+    bytes_read_ += count;
+  }
+
+ private:
+  std::string bytes_;
+  std::optional<uint64_t> fail_at_;
+  uint64_t& bytes_read_;
+};
+
 class TMemoryDownloadFiles : public TDownloadFiles {
  public:
   std::map<std::wstring, std::string> files;
@@ -94,6 +113,10 @@ class TMemoryDownloadFiles : public TDownloadFiles {
   // The disk refuses a write past this many bytes of a body's file.
   std::optional<int64_t> refuse_beyond;
   TMemoryFlushes flushes;
+  // Reads of a local file as a source fail from this offset on.
+  std::optional<uint64_t> source_fails_at;
+  // The bytes read of local files as sources, in all.
+  uint64_t source_bytes_read = 0;
 
   void EnsureCanBeCreated(const std::wstring& local) override {
     if (uncreatable.contains(local)) throw EFCreateError(local);
@@ -107,6 +130,11 @@ class TMemoryDownloadFiles : public TDownloadFiles {
     return file->second;
   }
   void WriteAtomically(const std::wstring& path, std::string_view bytes) override { files[path] = bytes; }
+  std::unique_ptr<TSourceFile> OpenSource(const std::wstring& local) override {
+    const auto file = files.find(local);
+    if (file == files.end()) return nullptr;
+    return std::make_unique<TMemorySource>(file->second, source_fails_at, source_bytes_read);
+  }
   void Remove(const std::wstring& path) override { files.erase(path); }
   std::optional<uint64_t> FreeSpace(const std::wstring&) override { return free_space; }
 };

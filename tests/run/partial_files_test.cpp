@@ -43,15 +43,22 @@ TEST(PartialFiles, TellTheDownloadsLeftoversFromOtherFiles) {
 }
 
 TEST(PartialInfo, IsReadBackAsWrittenAndRefusedWhenItIsAnythingElse) {
-  const TPartialInfo info{kUrl, {1073741824, "\"5f2a-40000000\""}};
+  const TPartialInfo info{kUrl, {1073741824, "\"5f2a-40000000\""}, std::nullopt};
   const std::string text = PartialInfoText(info);
   EXPECT_EQ(text,
             "game starter partial download 1\r\nurl http://update.test/files/data.pak\r\n"
             "total 1073741824\r\nvalidator \"5f2a-40000000\"\r\n");
   EXPECT_EQ(ParsePartialInfo(text), info);
-  const TPartialInfo dated{kUrl, {std::nullopt, "Thu, 17 Dec 2026 09:59:59 GMT"}};
+  const TPartialInfo dated{kUrl, {std::nullopt, "Thu, 17 Dec 2026 09:59:59 GMT"}, std::nullopt};
   EXPECT_EQ(ParsePartialInfo(PartialInfoText(dated)), dated);
+  const std::string index(64, 'a');
+  const TPartialInfo built{kUrl, {1000, std::nullopt}, index};
+  EXPECT_EQ(PartialInfoText(built), "game starter partial download 1\r\nurl http://update.test/files/data.pak\r\n"
+                                    "total 1000\r\nvalidator -\r\ndelta " + index + "\r\n");
+  EXPECT_EQ(ParsePartialInfo(PartialInfoText(built)), built);
   for (const std::string& bad : {
+           text + "delta " + index.substr(1) + "\r\n",                       // not the index's digest
+           text + "delta " + std::string(64, 'A') + "\r\n",
            text.substr(0, text.size() - 2),                                  // cut short
            text + "more\r\n",                                                // more than it is
            "game starter partial download 2" + text.substr(31),             // another version
@@ -68,7 +75,7 @@ TEST(PartialFiles, StayOnlyWhileALineNamesThemAndForAWeek) {
   const int64_t now = 133'000'000'000'000'000;
   const int64_t day = 24 * 3600 * kFileTimeSecond;
   const std::wstring name = PartialFileName(kUrl);
-  const TPartialInfo info{kUrl, {100, std::nullopt}};
+  const TPartialInfo info{kUrl, {100, std::nullopt}, std::nullopt};
   const std::vector<std::string> named = {"http://update.test/files/other.pak", kUrl};
   struct Case {
     const char* what;

@@ -58,6 +58,7 @@ inline std::wstring TryEndText(TFetchEnd end) {
     case TFetchEnd::kFailed: return L"try failed";
     case TFetchEnd::kPartKept: return L"try broke off";
     case TFetchEnd::kStartOver: return L"try cannot be continued";
+    case TFetchEnd::kWholeInstead: return L"no build from chunks";
     case TFetchEnd::kWritten: break;
   }
   return L"";
@@ -94,6 +95,10 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   int checks_ended = 0;
   int checks_dropped = 0;
   std::set<std::wstring> given_up;
+  // The files the checks were to cut too, and those whose chunks the run
+  // took, in order: the chunks of their bytes by the default rule.
+  std::set<std::wstring> cut_files;
+  std::vector<std::wstring> chunks_taken;
   // Scripted ends of the tries of a URL, taken one per fetch before its body
   // is served: kFailed, kPartKept and kStartOver end the try so, with the
   // failure text of TryEndText; kWritten serves the body.
@@ -131,7 +136,7 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     if (request.continued_file_fits) probe_fits.push_back(request.continued_file_fits(DigestsOf(continued_probe)));
     const std::string& url = request.url;
     events.push_back(L"fetch " + std::wstring(url.begin(), url.end()) + L" to " + request.local +
-                     (request.continues ? L"" : L" anew"));
+                     (request.continues ? L"" : L" anew") + (request.delta ? L" from chunks" : L""));
     if (auto& ends = try_ends[url]; !ends.empty()) {
       const TFetchEnd end = ends.front();
       ends.erase(ends.begin());
@@ -180,9 +185,16 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   }
   // The checks of a run are the real ones' business (their own tests):
   // here every digest is taken from the bytes.
-  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths) override {
+  std::optional<std::wstring> BeginChecks(const std::vector<std::wstring>& paths,
+                                          const std::set<std::wstring>& cut_too) override {
     checked_files = paths;
+    cut_files = cut_too;
     return checks_note;
+  }
+  std::optional<TFileChunks> TakeChunks(const std::wstring& path) override {
+    if (!cut_files.contains(path)) return std::nullopt;
+    chunks_taken.push_back(path);
+    return TFileChunks{kDefaultChunkParameters, ChunksOf(Bytes(path))};
   }
   TFileDigests Digests(const std::wstring& path) override {
     if (given_up.contains(path)) throw EAbort();

@@ -341,6 +341,61 @@ TEST_F(UpdateRunTest, ABrokenDownloadIsContinuedUpToThreeTimesAndAskedForWholeOn
   }
 }
 
+// A CHK line lets an old local file be built on; a build that cannot help
+// is noted once and the whole file asked for.
+TEST_F(UpdateRunTest, AnOldFileWithAChunkIndexIsBuiltOnAndAFallbackIsNotedOnce) {
+  const std::string chk = "CHK\ta.pak\thttp://h/a.pak.gschunks\t" + std::string(64, 'a') + "\r\n";
+  const std::string dld = "DLD\thttp://h/a.pak\t" + FingerprintOf("pak") + "\r\n";
+  const std::wstring fetch = L"fetch http://h/a.pak to C:\\game\\a.pak";
+  struct Case {
+    const char* what;
+    bool old_file;
+    std::vector<TFetchEnd> ends;
+    std::vector<std::wstring> events;
+  } cases[] = {
+      {"built from chunks", true, {}, {fetch + L" from chunks"}},
+      {"no old file", false, {}, {fetch}},
+      {"a build that cannot help", true, {TFetchEnd::kWholeInstead},
+       {fetch + L" from chunks", L"log 差分取得できないため全体を取得します: a.pak (no build from chunks)", fetch + L" anew"}},
+  };
+  for (const Case& c : cases) {
+    scripted_ = {};
+    scripted_.bodies["http://h/a.pak"] = "pak";
+    if (c.old_file) scripted_.files[L"C:\\game\\a.pak"] = "old";
+    scripted_.try_ends["http://h/a.pak"] = c.ends;
+    std::vector<std::wstring> expected = {L"log ダウンロード: http://h/a.pak"};
+    expected.insert(expected.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(RunWith(chk + dld, 2), expected) << c.what << "\n" << test::EventsText(scripted_.events);
+    EXPECT_EQ(scripted_.files[L"C:\\game\\a.pak"], "pak") << c.what;
+  }
+}
+
+// The check of a file that a CHK line names cuts it too, and its chunks go
+// with the build's request; a whole file asked instead goes without them.
+TEST_F(UpdateRunTest, TheCheckOfAnOldFileWithAChunkIndexHandsItsChunksToTheBuild) {
+  const std::string info = "CHK\ta.pak\thttp://h/a.pak.gschunks\t" + std::string(64, 'a') + "\r\n" +
+                           "CHK\tc.pak\thttp://h/c.pak.gschunks\t" + std::string(64, 'c') + "\r\n" +
+                           "DLD\thttp://h/a.pak\t" + FingerprintOf("pak") + "\r\n" +
+                           "DLD\thttp://h/b.pak\t" + FingerprintOf("bee") + "\r\n" +
+                           "DLD\thttp://h/c.pak\t" + FingerprintOf("sea") + "\r\n";
+  const std::wstring a = L"C:\\game\\a.pak", b = L"C:\\game\\b.pak", c = L"C:\\game\\c.pak";
+  scripted_.bodies["http://h/a.pak"] = "pak";
+  scripted_.bodies["http://h/b.pak"] = "bee";
+  scripted_.files[a] = "old";
+  scripted_.files[b] = "old";
+  scripted_.files[c] = "sea";  // current
+  scripted_.try_ends["http://h/a.pak"] = {TFetchEnd::kWholeInstead};
+  RunWith(info, 5);
+  EXPECT_EQ(scripted_.cut_files, (std::set<std::wstring>{a, c}));
+  EXPECT_EQ(scripted_.chunks_taken, (std::vector<std::wstring>{a, c})) << "a current file's chunks are let go too";
+  ASSERT_EQ(scripted_.requests.size(), 4u);  // the update information, a.pak twice, b.pak
+  ASSERT_TRUE(scripted_.requests[1].local_chunks);
+  EXPECT_EQ(scripted_.requests[1].local_chunks->chunks, ChunksOf("old"));
+  EXPECT_FALSE(scripted_.requests[2].delta);
+  EXPECT_FALSE(scripted_.requests[2].local_chunks) << "the whole file instead";
+  EXPECT_FALSE(scripted_.requests[3].local_chunks) << "no chunk index";
+}
+
 TEST_F(UpdateRunTest, OnlyDownloadLinesKeepPartsAndAContinuedFileMustBeTheLinesOwn) {
   scripted_.bodies["http://h/a.pak"] = "pak";
   for (const std::string probe : {"pak", "pa!"}) {

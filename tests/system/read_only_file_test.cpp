@@ -40,6 +40,18 @@ TEST_F(ReadOnlyFileTest, ReadsTheContentInPieces) {
   file.Close();
 }
 
+TEST_F(ReadOnlyFileTest, ReadsFromWhereItIsSet) {
+  const std::string content = test::RandomBytes(1000, 8);
+  TReadOnlyFile file(folder_.WriteFile("data.bin", content));
+  std::string read(10, '\0');
+  file.Seek(900);
+  file.Read(read.data(), read.size());
+  EXPECT_EQ(read, content.substr(900, 10));
+  file.Seek(3);
+  file.Read(read.data(), read.size());
+  EXPECT_EQ(read, content.substr(3, 10));
+}
+
 TEST_F(ReadOnlyFileTest, ReadingPastTheEndRaisesReadPastEnd) {
   TReadOnlyFile file(folder_.WriteFile("data.bin", "abc"));
   char buffer[4];

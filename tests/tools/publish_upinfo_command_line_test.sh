@@ -2,6 +2,8 @@
 # publish_upinfo's command line: the FOR lines in the order given, the EXP
 # line from today's UTC date, the usage errors that write no file, the tree
 # of --content-addressed with its DLD and SUM lines and its Shift-JIS names,
+# the chunk index and CHK line of a large file, in the tree and beside the
+# update information,
 # the refusals that protect players (a lower serial, a name clash, an output
 # that cannot be written, found before any copy), and --check of an upload
 # signed with openssl as the README does, good and with each mistake.
@@ -79,8 +81,17 @@ fingerprint_of() {
 }
 game=$(hash_of "$dir/files/game.exe")
 level=$(hash_of "$dir/files/data/level.dat")
-expect "the tree's files" "$(printf '%s\n' "files/$game/game.exe" "files/$level/level.dat" | sort)" \
+# The file of 1 MiB or more has its chunk index in the tree too, under the
+# index's own digest.
+index_file=$(cd "$tree" && ls files/*/level.dat.gschunks)
+index=$(hash_of "$tree/$index_file")
+expect "the tree's files" \
+  "$(printf '%s\n' "files/$game/game.exe" "files/$level/level.dat" "files/$index/level.dat.gschunks" | sort)" \
   "$(cd "$tree" && find . -type f | sed 's|^\./||' | sort)"
+expect "the CHK line after the file's DLD line" \
+  "CHK<TAB>level.dat<TAB>http://h/files/$index/level.dat.gschunks<TAB>$(sha256sum "$tree/$index_file" | head -c 64)<CR>" \
+  "$(grep -a -A1 '^DLD.*level.dat' "$dir/upinfo.txt" | tail -1 | sed -e 's/\r$/<CR>/' -e 's/\t/<TAB>/g')"
+expect "the index's magic" "GSCHUNKS" "$(head -c 8 "$tree/$index_file")"
 cmp -s "$dir/files/game.exe" "$tree/files/$game/game.exe" &&
   cmp -s "$dir/files/data/level.dat" "$tree/files/$level/level.dat"
 expect "the tree's bytes" 0 "$?"
@@ -100,6 +111,18 @@ expect "a file already in the tree left as it is" "2001-01-01" "$(date -u -r "$t
 expect "the old and the new program side by side" \
   "$(printf 'files/%s/game.exe\n' "$game" "$(hash_of "$dir/files/game.exe")" | sort)" \
   "$(cd "$tree" && find . -name game.exe -type f | sed 's|^\./||' | sort)"
+
+# Without the tree the index lies beside the update information file and
+# is served beside it; --no-chunk-index writes none.
+publish --update-base-url http://h --update-base-url http://new.h
+expect "status of a publication with a chunk index" 0 "$?"
+expect "the CHK line of an index beside the update information" \
+  "CHK<TAB>level.dat<TAB>http://h/qzd/updates/1.0/level.dat.gschunks<TAB>$(sha256sum "$dir/level.dat.gschunks" | head -c 64)<CR>" \
+  "$(lines_of CHK)"
+rm -f "$dir/level.dat.gschunks"
+publish --update-base-url http://h --no-chunk-index
+expect "no CHK line with --no-chunk-index" "" "$(lines_of CHK)"
+expect "no index with --no-chunk-index" no "$([ -e "$dir/level.dat.gschunks" ] && echo yes || echo no)"
 
 publish --update-base-url http://h --content-addressed "$dir/files/game.exe"
 expect "status of --content-addressed naming a file" 2 "$?"

@@ -3,6 +3,7 @@
 // tree of content-addressed publishing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,10 +14,12 @@
 #include <optional>
 
 #include "core/text.h"
+#include "delta/chunk_index.h"
 #include "tests/support/reference_sha1.h"
 #include "tests/support/temp_folder.h"
 #include "tools/publish_upinfo/update_information_writer.h"
 #include "tools/publish_upinfo/upload_tree.h"
+#include "update_info/chunk_index_lines.h"
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
 #include "update_info/update_command.h"
@@ -398,6 +401,65 @@ TEST(UpdateInformationWriter, ContentAddressedDownloadsKeepTheirNamesAndSumLines
   EXPECT_TRUE(ReadSignedUpdateLines(content_lines, fault)) << fault.subject;
   EXPECT_TRUE(Publish({files, "http://h", "game.exe", "", 1, {"http://h"}}).uploads.empty())
       << "no tree without content addressing";
+}
+
+// A file of 1 MiB or more gets a CHK line after its DLD line, naming an
+// index that describes it by the cut rule the game starters use; a smaller
+// one none.
+TEST(UpdateInformationWriter, ChunkIndexOfEveryLargeFileAfterItsDownloadLine) {
+  test::TempFolder folder;
+  const auto files = folder.Path() / "files";
+  const std::string pack = test::RandomBytes(3 << 20, 9);
+  folder.WriteFile("files/game.exe", test::RandomBytes((1 << 20) - 1, 8));
+  folder.WriteFile("files/data/pack.dat", pack);
+  TPublication publication{files, "http://cdn.example.com/files", "game.exe", "", 3,
+                           {"http://update.example.com", "http://new.example.com"}};
+  for (const bool content_addressed : {false, true}) {
+    SCOPED_TRACE(content_addressed);
+    publication.content_addressed = content_addressed;
+    const TPublished published = Publish(publication);
+    ASSERT_EQ(published.chunk_indexes.size(), 1u);
+    const TChunkIndexFile& index_file = published.chunk_indexes.front();
+    const std::string hash = HexText(Sha256Of(index_file.bytes).data(), 8);
+    EXPECT_EQ(index_file.target, content_addressed ? std::filesystem::path("files") / hash / "pack.dat.gschunks"
+                                                   : std::filesystem::path("pack.dat.gschunks"));
+    const TChunkIndex index = ParseChunkIndex(index_file.bytes, ChunkIndexCap(pack.size()));
+    EXPECT_EQ(index, ChunkIndexOf(ChunksOf(pack), kDefaultChunkParameters, pack.size(), Sha256Of(pack)));
+
+    const std::vector<std::string> lines = UpdateScriptLines(published.text);
+    const auto download = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("DLD\t") && line.find("pack.dat") != std::string::npos;
+    });
+    ASSERT_NE(download, lines.end());
+    const std::string url = content_addressed ? "http://cdn.example.com/files/" + hash + "/pack.dat.gschunks"
+                                              : "http://update.example.com/qzd/updates/1.0/pack.dat.gschunks";
+    EXPECT_EQ(*(download + 1),
+              "CHK\tpack.dat\t" + url + "\t" + HexText(Sha256Of(index_file.bytes).data(), 32));
+    const TChunkIndexLines chunk_lines = ReadChunkIndexLines(lines);
+    EXPECT_EQ(chunk_lines.sources.size(), 1u) << "none for the file under 1 MiB";
+    ASSERT_TRUE(chunk_lines.Find("pack.dat"));
+    EXPECT_EQ(chunk_lines.Find("pack.dat")->url, url);
+    TSignedLinesFault fault;
+    EXPECT_TRUE(ReadSignedUpdateLines(lines, fault)) << fault.subject;
+  }
+  publication.chunk_indexes = false;
+  const TPublished without = Publish(publication);
+  EXPECT_TRUE(without.chunk_indexes.empty());
+  EXPECT_EQ(without.text.find("CHK"), std::string::npos);
+}
+
+TEST(UploadTree, PlacesChunkIndexesAndKeepsOnesInPlace) {
+  test::TempFolder folder;
+  const std::filesystem::path target = std::filesystem::path("files") / "0123456789abcdef" / "pack.dat.gschunks";
+  PlaceChunkIndexes(folder.Path() / "tree", {{target, "index one"}});
+  const std::filesystem::path placed = folder.Path() / "tree" / target;
+  EXPECT_EQ(ContentOf(placed), "index one");
+  const auto old_time = std::filesystem::last_write_time(placed) - std::chrono::hours(24);
+  std::filesystem::last_write_time(placed, old_time);
+  PlaceChunkIndexes(folder.Path() / "tree", {{target, "index one"}});
+  EXPECT_EQ(std::filesystem::last_write_time(placed), old_time);
+  PlaceChunkIndexes(folder.Path() / "tree", {{target, "index two"}});
+  EXPECT_EQ(ContentOf(placed), "index two");
 }
 
 // A publication of the files under folder/files, content-addressed.

@@ -54,6 +54,9 @@ TEST(SignedUpdateLines, FaultsRefuseTheFile) {
       {"SUM size not a number", ver + "SUM\tgame.exe\t3k\t" + kDigest + "\r\n", L"SUM 行が正しくありません"},
       {"SUM without a name", ver + "SUM\t\t3\t" + kDigest + "\r\n", L"SUM 行が正しくありません"},
       {"SUM with a field more", ver + "SUM\tgame.exe\t3\t" + kDigest + "\tx\r\n", L"SUM 行が正しくありません"},
+      {"CHK short digest", ver + "CHK\tgame.exe\thttp://h/i\t" + std::string(kDigest, 62) + "\r\n",
+       L"CHK 行が正しくありません"},
+      {"CHK without its URL", ver + "CHK\tgame.exe\t" + kDigest + "\r\n", L"CHK 行が正しくありません"},
       {"SUM lines that disagree", ver + sum + "SUM\tgame.exe\t4\t" + kDigest + "\r\n", L"SUM 行が食い違っています"},
       {"download without SUM", ver + sum + "DLD\thttp://h/f/other.dat\t0000000000\r\n",
        L"SUM 行のないファイルがあります"},
@@ -73,6 +76,18 @@ TEST(SignedUpdateLines, SameSumLineTwiceAndUnusedSumLinesAreFine) {
   const std::string sum = std::string("SUM\tgame.exe\t3\t") + kDigest + "\r\n";
   TSignedLinesFault fault;
   EXPECT_TRUE(Read("VER\t1\r\n" + sum + sum + "SUM\tspare.dat\t3\t" + kDigest + "\r\n" + kForLine, fault));
+}
+
+// Which index a file gets is the CHK lines' own matter: lines that disagree
+// leave the file without one and refuse nothing.
+TEST(SignedUpdateLines, WellFormedChunkIndexLinesAreFine) {
+  const std::string sum = std::string("SUM\tgame.exe\t3\t") + kDigest + "\r\n";
+  const std::string chk = std::string("CHK\tgame.exe\thttp://h/game.exe.gschunks\t") + kDigest + "\r\n";
+  const std::string other_chk = std::string("CHK\tgame.exe\thttp://h/other.gschunks\t") + kDigest + "\r\n";
+  TSignedLinesFault fault;
+  EXPECT_TRUE(Read("VER\t1\r\n" + sum + chk + other_chk + "DLD\thttp://h/f/game.exe\tA970BA859C\r\n" + kForLine,
+                   fault))
+      << fault.subject;
 }
 
 TEST(SignedUpdateLines, ForAndExpiryLines) {

@@ -5,6 +5,7 @@ continued try makes of the server's answers, the checks of a continued file,
 and what the end of a run sweeps away. Against the scripted server, and at
 the end against nginx."""
 
+import contextlib
 import dataclasses
 import email.utils
 import hashlib
@@ -423,9 +424,10 @@ class NginxSite:
     connections_log: pathlib.Path  # each request's path, connection, its count on it, Connection line
 
 
-@pytest.fixture
-def nginx(tmp_path):
-    """nginx on loopback serving the folder www, with its logs."""
+@contextlib.contextmanager
+def nginx_serving(tmp_path, directives=""):
+    """nginx on loopback serving the folder www, with its logs; directives
+    go into its server block."""
     binary = shutil.which("nginx") or shutil.which("nginx", path="/usr/sbin")
     if not binary:
         pytest.skip("nginx is not installed (scripts/setup/install_deps.sh installs it)")
@@ -444,7 +446,7 @@ def nginx(tmp_path):
         f"  access_log {work}/access.log ranges;\n"
         "  log_format connections '$uri $connection $connection_requests $http_connection';\n"
         f"  access_log {work}/connections.log connections;\n"
-        f"  server {{ listen 127.0.0.1:{port}; root {work}/www; }}\n}}\n")
+        f"  server {{ listen 127.0.0.1:{port}; root {work}/www; {directives} }}\n}}\n")
     process = subprocess.Popen([binary, "-p", str(work), "-e", str(work / "error.log"), "-c", str(work / "nginx.conf")],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -462,6 +464,13 @@ def nginx(tmp_path):
     finally:
         process.terminate()
         process.wait(timeout=10)
+
+
+@pytest.fixture
+def nginx(tmp_path):
+    """nginx on loopback serving the folder www, with its logs."""
+    with nginx_serving(tmp_path) as site:
+        yield site
 
 
 class CuttingProxy:

@@ -6,7 +6,7 @@
 //
 //   publish_upinfo --files DIR --base-url URL --update-base-url BASE [--update-base-url BASE ...]
 //                  --start NAME --serial N [--expires-in-days DAYS] [--message TEXT] [--output FILE]
-//                  [--content-addressed OUTDIR] [--allow-lower-serial]
+//                  [--content-addressed OUTDIR] [--allow-lower-serial] [--no-chunk-index]
 //   publish_upinfo --check --key PUBLIC.pem --update-base-url BASE [--update-base-url BASE ...]
 //                  (--tree OUTDIR | --files DIR --info FILE) [--info FILE] [--signature SIG] [--base-url URL]
 //                  [--published OLD]
@@ -31,6 +31,15 @@
 // file refuse every lower serial. FILE is written before any file is copied,
 // so that a folder or disk that refuses it stops the run at once. Texts are
 // UTF-8 on the command line and Shift-JIS in the file.
+//
+// Every file of 1 MiB or more gets a chunk index, NAME.gschunks, and a CHK
+// line after its DLD line, by which game starters that have an old version
+// fetch only the chunks that changed: with OUTDIR in OUTDIR/files/<H of
+// the index>/NAME.gschunks, served at URL/<H>/NAME.gschunks; without it
+// beside FILE, served beside the update information file
+// (BASE/qzd/updates/1.0/NAME.gschunks, the first BASE given). The server
+// must answer single byte ranges of the game files and must not compress
+// them. --no-chunk-index writes none.
 //
 // --check checks an upload as game starters built with the key PUBLIC.pem
 // and the base address BASE will: OUTDIR's qzd/updates/1.0/upinfo.txt (or
@@ -71,7 +80,7 @@ constexpr int kUploadRefused = 3;
 constexpr char kUsage[] =
     "usage: publish_upinfo --files DIR --base-url URL --update-base-url BASE [--update-base-url BASE ...]\n"
     "                      --start NAME --serial N [--expires-in-days DAYS] [--message TEXT] [--output FILE]\n"
-    "                      [--content-addressed OUTDIR] [--allow-lower-serial]\n"
+    "                      [--content-addressed OUTDIR] [--allow-lower-serial] [--no-chunk-index]\n"
     "       publish_upinfo --check --key PUBLIC.pem --update-base-url BASE [--update-base-url BASE ...]\n"
     "                      (--tree OUTDIR | --files DIR --info FILE) [--info FILE] [--signature SIG] [--base-url URL]\n"
     "                      [--published OLD]\n"
@@ -85,7 +94,7 @@ constexpr uint64_t kMaxDaysValid = 36500;
 const std::set<std::string> kValueOptions = {
     "--files", "--base-url", "--update-base-url", "--start", "--serial", "--message", "--output", "--expires-in-days",
     "--content-addressed", "--key", "--tree", "--info", "--signature", "--published"};
-const std::set<std::string> kFlagOptions = {"--check", "--allow-lower-serial"};
+const std::set<std::string> kFlagOptions = {"--check", "--allow-lower-serial", "--no-chunk-index"};
 
 std::string Utf8(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
@@ -152,6 +161,7 @@ void PrintAdvice(const gs::TPublished& published) {
 int PublishUpload(const TOptions& options, const gs::TPublication& publication, const std::filesystem::path& output) {
   const std::filesystem::path tree = publication.content_addressed ? options.Last("--content-addressed") : "";
   gs::TPlacement placement;
+  std::vector<gs::TChunkIndexFile> published_indexes;
   try {
     gs::CheckSerialNotLower(output, publication.serial, options.Has("--allow-lower-serial"));
     const gs::TPublished published = gs::Publish(publication);
@@ -161,10 +171,16 @@ int PublishUpload(const TOptions& options, const gs::TPublication& publication, 
       gs::CheckFolderWritable(tree / "files");
       placement = gs::PlaceUploadFiles(tree, published.uploads);
     }
+    gs::PlaceChunkIndexes(publication.content_addressed ? tree : output.parent_path(), published.chunk_indexes);
+    published_indexes = published.chunk_indexes;
     information.Place();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "publish_upinfo: %s\n", error.what());
     return kPublicationError;
+  }
+  if (!published_indexes.empty()) {
+    std::printf("wrote %zu chunk index(es)%s\n", published_indexes.size(),
+                publication.content_addressed ? " into the tree" : ", to be served beside the update information");
   }
   if (publication.content_addressed) {
     std::printf("placed the files in %s: %llu copied, %llu already there\n", Utf8(tree / "files").c_str(),
@@ -209,7 +225,8 @@ int RunPublication(const TOptions& options) {
   return PublishUpload(
       options,
       {options.Last("--files"), options.LastText("--base-url"), options.LastText("--start"),
-       options.LastText("--message"), *serial, options.Texts("--update-base-url"), last_valid_day, content_addressed},
+       options.LastText("--message"), *serial, options.Texts("--update-base-url"), last_valid_day, content_addressed,
+       !options.Has("--no-chunk-index")},
       output);
 }
 

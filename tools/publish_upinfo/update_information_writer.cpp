@@ -8,8 +8,11 @@
 #include "core/system/shift_jis_text.h"
 #include "core/text.h"
 #include "digest/file_digests.h"
+#include "delta/chunk_index.h"
+#include "delta/chunking_input.h"
 #include "digest/fingerprint.h"
 #include "tools/publish_upinfo/served_names.h"
+#include "update_info/chunk_index_lines.h"
 #include "update_info/line_text.h"
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
@@ -33,6 +36,8 @@ struct TPublishedFile {
   std::string url;                 // Shift-JIS
   std::string name;                // Shift-JIS, the name in the work folder
   TFileDigests digests;
+  std::string chunk_index;         // the index's bytes; empty for none
+  bool chunk_index_over_cap = false;
 };
 
 std::string Utf8(const std::filesystem::path& path) {
@@ -154,6 +159,29 @@ std::string ForAndExpiryLines(const TPublication& publication) {
   return lines;
 }
 
+// The file's digests and, when it is large enough, its chunk index, from
+// one read. An index that game starters would not take (over their cap,
+// from data that the cut rule cuts short) is left out.
+void ReadFile(TSecHash& sec_hash, const TPublication& publication, TPublishedFile& file) {
+  const std::filesystem::path path = publication.folder / file.relative;
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(path, error);
+  if (!publication.chunk_indexes || error || size < kMinChunkIndexedFileBytes) {
+    file.digests = ReadFileDigests(sec_hash, path);
+    return;
+  }
+  TChunkingInput chunking;
+  file.digests = ReadFileDigests(sec_hash, path, &chunking);
+  const std::vector<TChunk> chunks = chunking.Finish();
+  if (file.digests.size < kMinChunkIndexedFileBytes ||
+      ChunkIndexBytes(chunks.size()) > ChunkIndexCap(file.digests.size)) {
+    file.chunk_index_over_cap = file.digests.size >= kMinChunkIndexedFileBytes;
+    return;
+  }
+  file.chunk_index = WriteChunkIndex(
+      ChunkIndexOf(chunks, kDefaultChunkParameters, file.digests.size, *file.digests.sha256));
+}
+
 std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std::string& start_name) {
   if (!std::filesystem::is_directory(publication.folder)) {
     throw EPublication("no folder " + Utf8(publication.folder));
@@ -191,7 +219,7 @@ std::vector<TPublishedFile> PublishedFiles(const TPublication& publication, std:
   if (start_name.empty()) throw EPublication("the program to start is not among the files: " + publication.start);
   TSecHash sec_hash;
   for (TPublishedFile& file : files) {
-    file.digests = ReadFileDigests(sec_hash, publication.folder / file.relative);
+    ReadFile(sec_hash, publication, file);
     // The name stays the last segment, so the work folder gets the same file
     // from either address.
     if (publication.content_addressed) file.url = base + "/" + ContentFolderName(*file.digests.sha256) + "/" + file.name;
@@ -233,6 +261,27 @@ std::vector<std::string> NameWarnings(const std::vector<TPublishedFile>& files, 
   return warnings;
 }
 
+// The file's CHK line and where its index goes.
+std::string ChunkIndexLine(const TPublication& publication, const TPublishedFile& file,
+                           std::vector<TChunkIndexFile>& indexes) {
+  const TSha256Digest sha256 = Sha256Of(file.chunk_index);
+  const std::string index_name = file.name + kChunkIndexSuffix;
+  std::string url;
+  std::filesystem::path target;
+  if (publication.content_addressed) {
+    std::string base = ShiftJis(publication.base_url, "base URL");
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    url = base + "/" + ContentFolderName(sha256) + "/" + index_name;
+    target = std::filesystem::path("files") / ContentFolderName(sha256) / ServedFileName(index_name);
+  } else {
+    const std::string information = UpdateInformationUrl(publication.update_base_urls.front());
+    url = information.substr(0, information.rfind('/') + 1) + index_name;
+    target = ServedFileName(index_name);
+  }
+  indexes.push_back({target, file.chunk_index});
+  return Line({kChunkIndexCommandWord, file.name, url, HexText(sha256.data(), sha256.size())});
+}
+
 }  // namespace
 
 std::string ContentFolderName(const TSha256Digest& sha256) { return HexText(sha256.data(), 8); }
@@ -262,19 +311,27 @@ TPublished Publish(const TPublication& publication) {
                   HexText(file.digests.sha256->data(), file.digests.sha256->size())});
   }
   std::string start_fingerprint;
+  std::vector<TChunkIndexFile> chunk_indexes;
   for (const TPublishedFile& file : files) {
     const std::string fingerprint = FingerprintText(*file.digests.sha1);
     text += Line({kDownloadCommandWord, file.url, fingerprint});
+    if (!file.chunk_index.empty()) text += ChunkIndexLine(publication, file, chunk_indexes);
     if (file.name == start_name) start_fingerprint = fingerprint;
   }
   text += Line({kStartCommandWord, start_name, start_fingerprint});
   // The game starter stops the transfer of larger update information at the cap.
   if (text.size() > kMaxUpdateInformationBytes) throw EPublication("the update information would be larger than 1 MiB");
 
-  TPublished published{std::move(text), {}, NameWarnings(files, publication.content_addressed), {}};
+  TPublished published{std::move(text), {}, std::move(chunk_indexes), NameWarnings(files, publication.content_addressed),
+                       {}};
   const auto in_subfolder = std::find_if(files.begin(), files.end(),
                                          [](const TPublishedFile& file) { return file.relative.has_parent_path(); });
   if (in_subfolder != files.end()) published.notes.push_back(FlattenedNote(in_subfolder->relative));
+  for (const TPublishedFile& file : files) {
+    if (!file.chunk_index_over_cap) continue;
+    published.notes.push_back(Utf8(file.relative) + " gets no chunk index: its chunks are so short that the index "
+                              "would be larger than game starters take; it is downloaded whole");
+  }
   if (publication.content_addressed) {
     for (const TPublishedFile& file : files) {
       published.uploads.push_back({publication.folder / file.relative,

@@ -34,6 +34,9 @@ struct TPublication {
   // caches may keep them for good. base_url then names where the upload
   // tree's files/ folder is served.
   bool content_addressed = false;
+  // Whether every file of at least 1 MiB gets a chunk index and a CHK line,
+  // so that game starters that have an old version fetch only what changed.
+  bool chunk_indexes = true;
 };
 
 // A game file's place in the tree uploaded for content-addressed publishing.
@@ -45,10 +48,20 @@ struct TUploadFile {
   TFileDigests digests;          // its size and SHA-256 as published
 };
 
+// A file's chunk index, to be served where its CHK line says.
+struct TChunkIndexFile {
+  // Content-addressed: inside the upload tree, files/<content folder of the
+  // index>/<file name>.gschunks; else inside the update information file's
+  // folder, <file name>.gschunks. The name is ServedFileName's.
+  std::filesystem::path target;
+  std::string bytes;
+};
+
 // What a publication writes.
 struct TPublished {
   std::string text;                  // the update information file's bytes
   std::vector<TUploadFile> uploads;  // content-addressed: every file's place, in DLD line order; else none
+  std::vector<TChunkIndexFile> chunk_indexes;  // in DLD line order
   // UTF-8 texts for the publisher, each said once: what may keep a server
   // from answering (names outside ASCII), and what the game starters make
   // of the folder (its subfolders are not kept).
@@ -82,6 +95,19 @@ std::string ContentFolderName(const TSha256Digest& sha256);
 //                                      base_url/<path inside folder>, or
 //                                      base_url/<content folder>/<name>
 //                                      when content-addressed
+//   CHK<TAB>name<TAB>URL<TAB>SHA-256   after the DLD line of every file of
+//                                      1 MiB or more (unless chunk_indexes
+//                                      is off): its chunk index's address
+//                                      and the index's SHA-256; the index
+//                                      is served content-addressed like the
+//                                      files (base_url/<content folder of
+//                                      the index>/<name>.gschunks) or else
+//                                      beside the update information file
+//                                      (the first update base address's
+//                                      qzd/updates/1.0/<name>.gschunks). An
+//                                      index over the cap that game
+//                                      starters take is not written, with
+//                                      a note.
 //   OPN<TAB>name<TAB>fingerprint       for the program to start
 // Every file of the folder and its subfolders is downloaded into the game
 // starter's work folder under its own name (the last URL segment), so two

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -96,7 +98,22 @@ void Copy(const TUploadFile& upload, const std::filesystem::path& target) {
   aside.Placed();
 }
 
+bool HoldsBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return held == bytes;
+}
+
 }  // namespace
+
+void PlaceChunkIndexes(const std::filesystem::path& folder, const std::vector<TChunkIndexFile>& indexes) {
+  for (const TChunkIndexFile& index : indexes) {
+    const std::filesystem::path target = folder / index.target;
+    if (HoldsBytes(target, index.bytes)) continue;
+    TPendingFile(target, index.bytes).Place();
+  }
+}
 
 TPlacement PlaceUploadFiles(const std::filesystem::path& tree, const std::vector<TUploadFile>& uploads) {
   TPlacement placement;

@@ -26,4 +26,9 @@ struct TPlacement {
 // published digests (it changed after it was read for them).
 TPlacement PlaceUploadFiles(const std::filesystem::path& tree, const std::vector<TUploadFile>& uploads);
 
+// Writes every chunk index at folder / its target, each written aside and
+// renamed into place; one already there with the same bytes is left as it
+// is. Raises EPublication with the system's reason.
+void PlaceChunkIndexes(const std::filesystem::path& folder, const std::vector<TChunkIndexFile>& indexes);
+
 }  // namespace gs

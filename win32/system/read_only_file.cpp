@@ -57,6 +57,12 @@ void TReadOnlyFile::Read(void* buffer, size_t count) {
   }
 }
 
+void TReadOnlyFile::Seek(uint64_t offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(Win32Handle(handle_), at, nullptr, FILE_BEGIN)) RaiseLastError();
+}
+
 std::optional<TFileStamp> TReadOnlyFile::Stamp(const std::filesystem::path& path) {
   return StampOfOpenFile(Win32Handle(handle_), path.native());
 }
