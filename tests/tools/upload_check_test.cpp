@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/system/sha256.h"
+#include "core/text.h"
+#include "delta/chunk_index.h"
+#include "delta/chunk_rule.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_signer.h"
 #include "tools/publish_upinfo/update_information_writer.h"
@@ -282,6 +286,108 @@ TEST(UploadCheck, FindsFilesOfAServedFolderByTheirUrls) {
     }
     const std::vector<TFinding> findings = CheckUpload(upload);
     for (const TFinding& finding : findings) ADD_FAILURE() << finding.line << ": " << finding.text;
+  }
+}
+
+// A publication with a pack of 1.5 MiB, so that its DLD line has a CHK line
+// and the upload tree its chunk index.
+class TPackUpload {
+ public:
+  TPackUpload() {
+    folder_.WriteFile("game/game.exe", "the program");
+    folder_.WriteFile("game/pack.dat", PackBytes(1));
+    const TPublished published = Publish({folder_.Path() / "game", kBaseUrl, "game.exe", "", 20261217,
+                                          {kUpdateBase}, std::nullopt, true});
+    PlaceUploadFiles(Tree(), published.uploads);
+    PlaceChunkIndexes(Tree(), published.chunk_indexes);
+    EXPECT_EQ(published.chunk_indexes.size(), 1u);
+    index_path_ = Tree() / published.chunk_indexes.at(0).target;
+    upload.public_key_pem = signer.PublicKeyPem();
+    upload.update_base_urls = {kUpdateBase};
+    Sign(published.text);
+    upload.files = {Tree(), true, kBaseUrl};
+    upload.today = kToday;
+  }
+
+  static std::string PackBytes(uint32_t seed) {
+    std::string bytes(3 << 19, '\0');
+    uint32_t state = seed;
+    for (char& byte : bytes) {
+      state = state * 1664525u + 1013904223u;
+      byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+  }
+  std::filesystem::path Tree() const { return folder_.Path() / "site"; }
+  const std::filesystem::path& IndexPath() const { return index_path_; }
+  size_t ChkLine() const {
+    const std::vector<std::string> lines = UpdateLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].starts_with("CHK\t")) return i + 1;
+    }
+    return 0;
+  }
+  std::vector<std::string> UpdateLines() const {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < upload.information.size();) {
+      const size_t end = upload.information.find("\r\n", at);
+      lines.push_back(upload.information.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+  void Sign(const std::string& text) {
+    upload.information = text;
+    upload.signature = signer.Sign(text);
+  }
+
+  test::TTestSigner signer;
+  TUploadToCheck upload;
+
+ private:
+  test::TempFolder folder_;
+  std::filesystem::path index_path_;
+};
+
+TEST(UploadCheck, FindsAChunkIndexThatGameStartersWouldNotUse) {
+  using enum TFindingKind;
+  // The index of another version, put in place under the CHK line's SHA-256.
+  const auto other_version = [](TPackUpload& s) {
+    const std::string other = TPackUpload::PackBytes(2);
+    const std::string bytes = WriteChunkIndex(ChunkIndexOf(ChunksOf(other), kDefaultChunkParameters, other.size(),
+                                                           Sha256Of(other)));
+    WriteBytes(s.IndexPath(), bytes);
+    const std::string line = LineStarting(s.upload.information, "CHK\t");
+    const TSha256Digest digest = Sha256Of(bytes);
+    s.Sign(Replaced(s.upload.information, line, line.substr(0, line.rfind('\t') + 1) + HexText(digest.data(), 32)));
+  };
+  const struct {
+    const char* name;
+    std::function<void(TPackUpload&)> mistake;
+    const char* part;  // of the one warning's text; nullptr: none
+  } cases[] = {
+      {"as published", [](TPackUpload&) {}, nullptr},
+      {"missing from the tree", [](TPackUpload& s) { std::filesystem::remove(s.IndexPath()); },
+       "the chunk index is missing"},
+      {"changed after publishing", [](TPackUpload& s) { WriteBytes(s.IndexPath(), "GSCHUNKS damaged"); },
+       "is not the one its CHK line names"},
+      {"of another version of the file", other_version, "describes another version of pack.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPackUpload sample;
+    ASSERT_NE(sample.ChkLine(), 0u);
+    c.mistake(sample);
+    const std::vector<TFinding> findings = CheckUpload(sample.upload);
+    EXPECT_FALSE(HasErrors(findings)) << "players still get the whole file";
+    if (!c.part) {
+      for (const TFinding& finding : findings) ADD_FAILURE() << finding.line << ": " << finding.text;
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].kind, Warning);
+    EXPECT_EQ(findings[0].line, sample.ChkLine());
+    EXPECT_NE(findings[0].text.find(c.part), std::string::npos) << findings[0].text;
   }
 }
 

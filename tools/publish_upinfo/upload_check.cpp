@@ -5,10 +5,15 @@
 #include <set>
 #include <system_error>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/exceptions.h"
+#include "core/system/sha256.h"
 #include "core/system/shift_jis_text.h"
 #include "core/system/signature_check.h"
 #include "core/text.h"
+#include "delta/chunk_index.h"
 #include "digest/file_digests.h"
 #include "digest/fingerprint.h"
 #include "httpcli/url_parts.h"
@@ -17,6 +22,7 @@
 #include "signing/publisher_key.h"
 #include "tools/publish_upinfo/earlier_publication.h"
 #include "tools/publish_upinfo/served_names.h"
+#include "update_info/chunk_index_lines.h"
 #include "update_info/local_names.h"
 #include "update_info/signed_update_lines.h"
 #include "update_info/update_command.h"
@@ -92,6 +98,11 @@ class TUploadChecker {
       const TUpdateCommand command = ParseUpdateCommand(lines_[i]);
       if (command.kind == TCommandKind::Download) CheckDownload(i + 1, command);
       if (command.kind == TCommandKind::Start) CheckStart(i + 1, command);
+    }
+    // After every download: a CHK line describes its file as served.
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const TUpdateCommand command = ParseUpdateCommand(lines_[i]);
+      if (command.word == kChunkIndexCommandWord) CheckChunkIndex(i + 1, command);
     }
     return std::move(findings_);
   }
@@ -250,13 +261,15 @@ class TUploadChecker {
   }
 
   // The decoded path of a download's file below the served folder; nullopt,
-  // with an error, when the URL is not where the files are served.
-  std::optional<std::string> ServedPathOf(size_t line, const std::string& url) {
+  // with a finding of that kind, when the URL is not where the files are
+  // served.
+  std::optional<std::string> ServedPathOf(size_t line, const std::string& url,
+                                          TFindingKind kind = TFindingKind::Error) {
     std::string path = url.substr(0, url.find('?'));
     const std::string& base = upload_.files.base_url;
     if (!base.empty()) {
       if (!path.starts_with(base + "/")) {
-        Error(line, "the URL is not below " + base + ", where the files are served (--base-url)");
+        Add(kind, line, "the URL is not below " + base + ", where the files are served (--base-url)");
         return std::nullopt;
       }
       return PercentDecoded(path.substr(base.size() + 1));
@@ -357,6 +370,49 @@ class TUploadChecker {
                       WideToUtf8(L"通信失敗 : 200 受信したファイルの内容が SUM 行と一致しません") + ")");
     }
     CheckFingerprint(line, command.fingerprint, *digests, "fetch it at every run");
+  }
+
+  // What game starters make of a CHK line: they fetch the index, check its
+  // SHA-256 and read it, and build the new file from the old one by it. A
+  // fault costs the players a whole download, not the update: a warning.
+  void CheckChunkIndex(size_t line, const TUpdateCommand& command) {
+    std::string name;
+    const std::optional<TChunkIndexSource> source = ReadChunkIndexFields(command, name);
+    if (!source) return;  // the signed lines' rules refused it already
+    const auto served = served_.find(SumFileName(name));
+    if (served == served_.end()) {
+      if (!downloaded_.count(SumFileName(name))) {
+        Warn(line, "no DLD line downloads " + Utf8OfShiftJis(name) + ": game starters do not use its chunk index");
+      }
+      return;
+    }
+    const std::string whole = ": game starters fetch the whole file instead";
+    const std::optional<std::string> decoded = ServedPathOf(line, source->url, TFindingKind::Warning);
+    if (!decoded) return;
+    std::filesystem::path path;
+    try {
+      path = ServedPath(ServedRoot(), *decoded);
+    } catch (const std::exception& error) {
+      return Warn(line, std::string("the server holds no chunk index for it: ") + error.what() + whole);
+    }
+    const TFileDigests& file = served->second;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Warn(line, "the chunk index is missing: " + Utf8OfShiftJis(*decoded) + whole);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (Sha256Of(bytes) != source->sha256) {
+      return Warn(line, "the chunk index is not the one its CHK line names (its SHA-256 is " +
+                            HexText(Sha256Of(bytes).data(), 32) + ")" + whole);
+    }
+    try {
+      const TChunkIndex index = ParseChunkIndex(bytes, ChunkIndexCap(file.size));
+      if (index.file_size != file.size || (file.sha256 && index.file_sha256 != *file.sha256)) {
+        Warn(line, "the chunk index describes another version of " + Utf8OfShiftJis(name) +
+                       " than the one served: game starters build a file that fails its check, then fetch the "
+                       "whole file");
+      }
+    } catch (const EChunkIndex& refused) {
+      Warn(line, "game starters refuse the chunk index (" + WideToUtf8(refused.Message()) + ")" + whole);
+    }
   }
 
   void CheckStart(size_t line, const TUpdateCommand& command) {
