@@ -259,8 +259,12 @@ TFetchResult TDeltaBuild::Finish() {
   const bool fits = file_->Size() == total && (!checked_ || checked_->Matches()) &&
                     (!request_.continued_file_fits || request_.continued_file_fits(Digests()));
   if (!fits) return WholeInstead(kDeltaBuiltMismatchText);
-  // The local file is let go before the new one takes its name.
+  // The local file is let go before the new one takes its name, and the
+  // new one is on the disk first, the window live meanwhile: a large file's
+  // flush may take seconds.
   source_.reset();
+  file_->StartFlush();
+  parts_.wait.WaitUntil([this] { return file_->FlushDone(); }, TOnToldToEnd::GoOn);
   ForgetDescription();
   try {
     file_->Commit();

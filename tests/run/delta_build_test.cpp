@@ -161,10 +161,12 @@ class TServerWait : public TWorkWait {
  public:
   explicit TServerWait(TRangeServer& server) : server_(server) {}
   bool told_to_end = false;
+  std::function<void()> each_step;
   bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override {
     for (int step = 0; step < 100000 && !done(); ++step) {
       if (told_to_end && on_told_to_end == TOnToldToEnd::GiveUp) return false;
       server_.Step();
+      if (each_step) each_step();
       if (step > 100) std::this_thread::sleep_for(1ms);  // the cutting thread's turn
     }
     return done();
@@ -266,6 +268,21 @@ TEST(DeltaBuild, BuildsTheNewFileFromTheOldOnesChunksAndTheRangesItLacks) {
                                  "差分受信中: " + std::to_string(fetched) + " / " + std::to_string(kNew.size()) + " バイト",
                                  "差分受信 " + std::to_string(fetched) + " バイト (全体 " + std::to_string(kNew.size()) +
                                      " バイト)"}));
+}
+
+TEST(DeltaBuild, ReplacesTheOldFileOnceTheNewOneIsOnTheDiskTheWaitGoingOnMeanwhile) {
+  TDeltaRig rig;
+  rig.files.flushes.slow = true;
+  int passes_while_flushing = 0;
+  rig.wait.each_step = [&] {
+    if (rig.files.flushes.running.empty()) return;
+    EXPECT_EQ(rig.files.files[kLocal], kOld) << "the old file stays until the new one is on the disk";
+    if (++passes_while_flushing == 3) rig.files.flushes.FinishAll();
+  };
+  ASSERT_EQ(rig.End(rig.Fetch()), "written");
+  EXPECT_EQ(passes_while_flushing, 3);
+  EXPECT_EQ(rig.files.files[kLocal], kNew);
+  EXPECT_EQ(rig.files.flushes.begun, std::vector<std::wstring>{rig.Partial()});
 }
 
 TEST(DeltaBuild, FallsBackToTheWholeFileWhenItCannotHelpOrGoesWrong) {
