@@ -18,6 +18,7 @@
 #include "run/partial_files.h"
 #include "tests/run/memory_download_files.h"
 #include "tests/run/scripted_clock.h"
+#include "tests/run/stepped_wait.h"
 
 namespace gs {
 namespace {
@@ -157,26 +158,6 @@ class TRangeServer : public TTransfer {
   bool stepped_ = false;
 };
 
-class TServerWait : public TWorkWait {
- public:
-  explicit TServerWait(TRangeServer& server) : server_(server) {}
-  bool told_to_end = false;
-  std::function<void()> each_step;
-  bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override {
-    for (int step = 0; step < 100000 && !done(); ++step) {
-      if (told_to_end && on_told_to_end == TOnToldToEnd::GiveUp) return false;
-      server_.Step();
-      if (each_step) each_step();
-      if (step > 100) std::this_thread::sleep_for(1ms);  // the cutting thread's turn
-    }
-    return done();
-  }
-  bool ToldToEnd() const override { return told_to_end; }
-
- private:
-  TRangeServer& server_;
-};
-
 class TLabels : public TTransferView {
  public:
   std::vector<std::string> labels;
@@ -193,21 +174,16 @@ class TLabels : public TTransferView {
   }
 };
 
-class TNoLeftovers : public TLeftoverFolder {
- public:
-  std::vector<TFolderEntry> DownloadFiles() override { return {}; }
-  std::optional<std::string> Read(const std::wstring&, uint64_t) override { return std::nullopt; }
-  void Remove(const std::wstring&) override {}
-  int64_t Now() override { return 0; }
-};
-
 struct TDeltaRig {
   TRangeServer server;
   TMemoryDownloadFiles files;
   TNoLeftovers leftovers;
   TScriptedClock clock;
   TLabels view;
-  TServerWait wait{server};
+  TSteppedWait wait{nullptr, [this](int pass) {
+                       server.Step();
+                       if (pass > 100) std::this_thread::sleep_for(1ms);  // the cutting thread's turn
+                     }};
   TDownloadFetcher fetcher{{server, files, leftovers, view, clock, wait}};
   TChunkIndexSource source{kIndexUrl, Sha256Of(IndexOf(kNew))};
   TFetchRequest request{kUrl, kLocal};

@@ -20,6 +20,7 @@
 #include "run/update_run.h"
 #include "tests/run/memory_download_files.h"
 #include "tests/run/scripted_clock.h"
+#include "tests/run/stepped_wait.h"
 
 namespace gs {
 namespace {
@@ -98,30 +99,6 @@ class TScriptedTransfer : public TTransfer {
   TTransferOutcome outcome_;
 };
 
-class TScriptedWait : public TWorkWait {
- public:
-  TScriptedWait(TScriptedClock& clock, TScriptedTransfer& transfer) : clock_(clock), transfer_(transfer) {}
-  bool told_to_end = false;
-  std::chrono::milliseconds waited{0};
-  std::function<void()> each_step;
-
-  bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override {
-    for (int step = 0; step < 100000 && !done(); ++step) {
-      if (told_to_end && on_told_to_end == TOnToldToEnd::GiveUp) return false;
-      clock_.now += 100ms;
-      waited += 100ms;
-      transfer_.Step();
-      if (each_step) each_step();
-    }
-    return done();
-  }
-  bool ToldToEnd() const override { return told_to_end; }
-
- private:
-  TScriptedClock& clock_;
-  TScriptedTransfer& transfer_;
-};
-
 class TRecordingView : public TTransferView {
  public:
   explicit TRecordingView(const TScriptedClock& clock) : clock_(clock) {}
@@ -144,21 +121,13 @@ class TRecordingView : public TTransferView {
   const TScriptedClock& clock_;
 };
 
-class TNoLeftovers : public TLeftoverFolder {
- public:
-  std::vector<TFolderEntry> DownloadFiles() override { return {}; }
-  std::optional<std::string> Read(const std::wstring&, uint64_t) override { return std::nullopt; }
-  void Remove(const std::wstring&) override {}
-  int64_t Now() override { return 0; }
-};
-
 struct TFetcherRig {
   TScriptedTransfer transfer;
   TMemoryDownloadFiles files;
   TNoLeftovers leftovers;
   TScriptedClock clock;
   TRecordingView view{clock};
-  TScriptedWait wait{clock, transfer};
+  TSteppedWait wait{&clock, [this](int) { transfer.Step(); }};
   TDownloadFetcher fetcher{{transfer, files, leftovers, view, clock, wait}};
 
   TFetchResult Fetch(bool keeps_parts = true) {

@@ -16,6 +16,7 @@
 #include "core/exceptions.h"
 #include "httpcli/transfer_outcome.h"
 #include "run/download_files.h"
+#include "run/download_leftovers.h"
 
 namespace gs::test {
 
@@ -137,6 +138,15 @@ class TMemoryDownloadFiles : public TDownloadFiles {
   }
   void Remove(const std::wstring& path) override { files.erase(path); }
   std::optional<uint64_t> FreeSpace(const std::wstring&) override { return free_space; }
+};
+
+// A work folder without leftovers of downloads, for the fetcher's sweep.
+class TNoLeftovers : public TLeftoverFolder {
+ public:
+  std::vector<TFolderEntry> DownloadFiles() override { return {}; }
+  std::optional<std::string> Read(const std::wstring&, uint64_t) override { return std::nullopt; }
+  void Remove(const std::wstring&) override {}
+  int64_t Now() override { return 0; }
 };
 
 struct TScriptedAnswer {

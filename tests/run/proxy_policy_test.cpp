@@ -10,44 +10,22 @@
 
 #include "tests/run/scripted_clock.h"
 #include "tests/run/scripted_proxy_source.h"
+#include "tests/run/stepped_wait.h"
 
 namespace gs {
 namespace {
 
 using test::TScriptedClock;
 using test::TScriptedSource;
+using test::TSteppedWait;
 
 using namespace std::chrono_literals;
 using TTime = TRunClock::TTime;
 
-// The window's wait: asks done() every 100 ms of scripted time.
-class TScriptedWait : public TWorkWait {
- public:
-  TScriptedWait(TScriptedClock& clock, TScriptedSource& source) : clock_(clock), source_(source) {}
-
-  bool told_to_end = false;
-  std::chrono::milliseconds waited{0};
-
-  bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override {
-    for (int step = 0; step < 100000 && !done(); ++step) {
-      if (told_to_end && on_told_to_end == TOnToldToEnd::GiveUp) return false;
-      clock_.now += 100ms;
-      waited += 100ms;
-      source_.Progress();
-    }
-    return done();
-  }
-  bool ToldToEnd() const override { return told_to_end; }
-
- private:
-  TScriptedClock& clock_;
-  TScriptedSource& source_;
-};
-
 struct TPolicyRig {
   TScriptedClock clock;
   TScriptedSource source{clock};
-  TScriptedWait wait{clock, source};
+  TSteppedWait wait{&clock, [this](int) { source.Progress(); }};
   TProxyPolicy policy{source, clock, wait};
 };
 

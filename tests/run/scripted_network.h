@@ -23,6 +23,7 @@
 #include "tests/run/memory_download_files.h"
 #include "tests/run/scripted_clock.h"
 #include "tests/run/scripted_proxy_source.h"
+#include "tests/run/stepped_wait.h"
 
 namespace gs::test {
 
@@ -171,39 +172,6 @@ class TRecordingView : public TTransferView {
   void ShowReceived(int64_t count) override { events.push_back("received " + std::to_string(count)); }
 };
 
-class TNoLeftovers : public TLeftoverFolder {
- public:
-  std::vector<TFolderEntry> DownloadFiles() override { return {}; }
-  std::optional<std::string> Read(const std::wstring&, uint64_t) override { return std::nullopt; }
-  void Remove(const std::wstring&) override {}
-  int64_t Now() override { return 0; }
-};
-
-class TNetWait : public TWorkWait {
- public:
-  TNetWait(TScriptedClock& clock, TScriptedNet& net, TScriptedSource& source)
-      : clock_(clock), net_(net), source_(source) {}
-  bool told_to_end = false;
-  std::function<void()> each_step;
-
-  bool WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) override {
-    for (int step = 0; step < 10000 && !done(); ++step) {
-      if (told_to_end && on_told_to_end == TOnToldToEnd::GiveUp) return false;
-      clock_.now += 100ms;
-      source_.Progress();
-      net_.Step();
-      if (each_step) each_step();
-    }
-    return done();
-  }
-  bool ToldToEnd() const override { return told_to_end; }
-
- private:
-  TScriptedClock& clock_;
-  TScriptedNet& net_;
-  TScriptedSource& source_;
-};
-
 struct TAheadRig {
   explicit TAheadRig(int limit) : pool(maker, limit) { net.policy = &policy; }
 
@@ -218,7 +186,12 @@ struct TAheadRig {
   // The system's proxy settings: none unless the test sets them before
   // BeginRefresh.
   TScriptedSource proxy_source{clock};
-  TNetWait wait{clock, net, proxy_source};
+  TSteppedWait wait{&clock,
+                    [this](int) {
+                      proxy_source.Progress();
+                      net.Step();
+                    },
+                    10000};
   TProxyPolicy policy{proxy_source, clock, wait};
   TDownloadFetcher fetcher{{unused, files, leftovers, view, clock, wait, &pool, &policy}};
   // What each line's check says, asked by the fetcher before going ahead.

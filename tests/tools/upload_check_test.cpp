@@ -63,9 +63,36 @@ std::string WithLf(const std::string& text) {
   return lf;
 }
 
+// A content-addressed publication whose update information is signed and
+// whose upload tree the check is given.
+class TSignedUpload {
+ public:
+  std::filesystem::path Tree() const { return folder_.Path() / "site"; }
+  void Sign(const std::string& text) {
+    upload.information = text;
+    upload.signature = signer.Sign(text);
+  }
+
+  test::TTestSigner signer;
+  TUploadToCheck upload;
+
+ protected:
+  // The publication's files placed in the tree, its text signed.
+  void Upload(const TPublished& published) {
+    PlaceUploadFiles(Tree(), published.uploads);
+    upload.public_key_pem = signer.PublicKeyPem();
+    upload.update_base_urls = {kUpdateBase};
+    Sign(published.text);
+    upload.files = {Tree(), true, kBaseUrl};
+    upload.today = kToday;
+  }
+
+  test::TempFolder folder_;
+};
+
 // A content-addressed publication of a program and a data file with a
 // Shift-JIS name in a subfolder, its tree placed and the file signed.
-class TSampleUpload {
+class TSampleUpload : public TSignedUpload {
  public:
   TSampleUpload() {
     folder_.WriteFile("game/game.exe", "the program");
@@ -78,15 +105,9 @@ class TSampleUpload {
                                           {kUpdateBase},
                                           std::chrono::year_month_day(sys_days(kToday) + days(30)),
                                           true});
-    PlaceUploadFiles(Tree(), published.uploads);
-    upload.public_key_pem = signer.PublicKeyPem();
-    upload.update_base_urls = {kUpdateBase};
-    Sign(published.text);
-    upload.files = {Tree(), true, kBaseUrl};
-    upload.today = kToday;
+    Upload(published);
   }
 
-  std::filesystem::path Tree() const { return folder_.Path() / "site"; }
   // The DLD line of ステージ.txt, the first one.
   std::string StageDownload() const { return LineStarting(upload.information, "DLD\t"); }
   // The tree's file of ステージ.txt, named by its Shift-JIS bytes.
@@ -95,16 +116,6 @@ class TSampleUpload {
     const std::string url = line.substr(4, line.rfind('\t') - 4);
     return Tree() / "files" / std::filesystem::path(url.substr(std::string(kBaseUrl).size() + 1));
   }
-  void Sign(const std::string& text) {
-    upload.information = text;
-    upload.signature = signer.Sign(text);
-  }
-
-  test::TTestSigner signer;
-  TUploadToCheck upload;
-
- private:
-  test::TempFolder folder_;
 };
 
 struct TExpected {
@@ -291,22 +302,17 @@ TEST(UploadCheck, FindsFilesOfAServedFolderByTheirUrls) {
 
 // A publication with a pack of 1.5 MiB, so that its DLD line has a CHK line
 // and the upload tree its chunk index.
-class TPackUpload {
+class TPackUpload : public TSignedUpload {
  public:
   TPackUpload() {
     folder_.WriteFile("game/game.exe", "the program");
     folder_.WriteFile("game/pack.dat", PackBytes(1));
     const TPublished published = Publish({folder_.Path() / "game", kBaseUrl, "game.exe", "", 20261217,
                                           {kUpdateBase}, std::nullopt, true});
-    PlaceUploadFiles(Tree(), published.uploads);
+    Upload(published);
     PlaceChunkIndexes(Tree(), published.chunk_indexes);
     EXPECT_EQ(published.chunk_indexes.size(), 1u);
     index_path_ = Tree() / published.chunk_indexes.at(0).target;
-    upload.public_key_pem = signer.PublicKeyPem();
-    upload.update_base_urls = {kUpdateBase};
-    Sign(published.text);
-    upload.files = {Tree(), true, kBaseUrl};
-    upload.today = kToday;
   }
 
   static std::string PackBytes(uint32_t seed) {
@@ -318,7 +324,6 @@ class TPackUpload {
     }
     return bytes;
   }
-  std::filesystem::path Tree() const { return folder_.Path() / "site"; }
   const std::filesystem::path& IndexPath() const { return index_path_; }
   size_t ChkLine() const {
     const std::vector<std::string> lines = UpdateLines();
@@ -336,16 +341,8 @@ class TPackUpload {
     }
     return lines;
   }
-  void Sign(const std::string& text) {
-    upload.information = text;
-    upload.signature = signer.Sign(text);
-  }
-
-  test::TTestSigner signer;
-  TUploadToCheck upload;
 
  private:
-  test::TempFolder folder_;
   std::filesystem::path index_path_;
 };
 
