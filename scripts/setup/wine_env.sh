@@ -24,7 +24,10 @@ gs_start_xvfb() {
     done
     if kill -0 $GS_XVFB_PID 2>/dev/null; then
       export DISPLAY=:$display GS_OWN_XVFB=:$display
-      trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $GS_XVFB_PID 2>/dev/null' EXIT
+      # Under `set -e` a failing command in this trap would become the
+      # script's exit status: a wineserver that already ended on its own
+      # must not turn a passing run into a failed one.
+      trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; kill $GS_XVFB_PID 2>/dev/null || true' EXIT
       return 0
     fi
   done
