@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "core/exceptions.h"
-#include "core/system/free_space.h"
 #include "core/system/read_only_file.h"
 #include "core/system/whole_file.h"
 #include "win32/system/atomic_file.h"
@@ -88,7 +87,8 @@ void TWorkFolderDownloads::WriteAtomically(const std::wstring& path, std::string
 void TWorkFolderDownloads::Remove(const std::wstring& path) { DeleteFileW(path.c_str()); }
 
 std::optional<uint64_t> TWorkFolderDownloads::FreeSpace(const std::wstring& folder) {
-  return FreeSpaceOf(std::filesystem::path(folder));
+  if (!free_space_ || free_space_->Folder() != folder) free_space_.emplace(folder);
+  return free_space_->Bytes();
 }
 
 }  // namespace gs

@@ -14,6 +14,7 @@
 
 #include "run/download_files.h"
 #include "win32/system/disk_flusher.h"
+#include "win32/system/folder_free_space.h"
 
 namespace gs {
 
@@ -30,6 +31,8 @@ class TWorkFolderDownloads : public TDownloadFiles {
 
  private:
   TDiskFlusher flusher_;
+  // The work folder's, asked before each transfer: one handle for them all.
+  std::optional<TFolderFreeSpace> free_space_;
 };
 
 }  // namespace gs
