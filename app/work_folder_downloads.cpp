@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "core/exceptions.h"
 #include "core/system/read_only_file.h"
@@ -18,6 +19,9 @@ class TReplacingPartialFile : public TPartialFile {
   TReplacingPartialFile(const std::wstring& local, const std::wstring& partial, bool continues,
                         TDiskFlusher& flusher)
       : file_(local, partial, continues), flusher_(flusher) {}
+  TReplacingPartialFile(const std::wstring& local, const std::wstring& partial, TKernelHandle created,
+                        TDiskFlusher& flusher)
+      : file_(local, partial, std::move(created)), flusher_(flusher) {}
 
   void Write(const char* data, size_t size) override { file_.Write(data, size); }
   int64_t Size() const override { return file_.Size(); }
@@ -65,10 +69,23 @@ std::unique_ptr<TSourceFile> TWorkFolderDownloads::OpenSource(const std::wstring
   }
 }
 
-void TWorkFolderDownloads::EnsureCanBeCreated(const std::wstring& local) { EnsureFileCanBeCreated(local); }
+void TWorkFolderDownloads::EnsureCanBeCreated(const std::wstring& local) {
+  if (!foreseen_.TakeProbe(local)) EnsureFileCanBeCreated(local);
+}
+
+void TWorkFolderDownloads::Foresee(const std::wstring& local, const std::wstring& partial) {
+  foreseen_.Foresee(local, partial);
+}
+
+void TWorkFolderDownloads::Unforesee(const std::wstring& local) { foreseen_.Drop(local); }
 
 std::unique_ptr<TPartialFile> TWorkFolderDownloads::Open(const std::wstring& local, const std::wstring& partial,
                                                          bool continues) {
+  // A partial file created ahead is new and empty: right for a body
+  // continued (there is nothing to continue) and for one started afresh.
+  if (TKernelHandle created = foreseen_.TakePartial(local, partial); created.Valid()) {
+    return std::make_unique<TReplacingPartialFile>(local, partial, std::move(created), flusher_);
+  }
   return std::make_unique<TReplacingPartialFile>(local, partial, continues, flusher_);
 }
 
