@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "core/exceptions.h"
-#include "core/system/free_space.h"
 #include "core/system/read_only_file.h"
 #include "core/system/whole_file.h"
 #include "win32/system/atomic_file.h"
@@ -19,6 +19,9 @@ class TReplacingPartialFile : public TPartialFile {
   TReplacingPartialFile(const std::wstring& local, const std::wstring& partial, bool continues,
                         TDiskFlusher& flusher)
       : file_(local, partial, continues), flusher_(flusher) {}
+  TReplacingPartialFile(const std::wstring& local, const std::wstring& partial, TKernelHandle created,
+                        TDiskFlusher& flusher)
+      : file_(local, partial, std::move(created)), flusher_(flusher) {}
 
   void Write(const char* data, size_t size) override { file_.Write(data, size); }
   int64_t Size() const override { return file_.Size(); }
@@ -66,10 +69,23 @@ std::unique_ptr<TSourceFile> TWorkFolderDownloads::OpenSource(const std::wstring
   }
 }
 
-void TWorkFolderDownloads::EnsureCanBeCreated(const std::wstring& local) { EnsureFileCanBeCreated(local); }
+void TWorkFolderDownloads::EnsureCanBeCreated(const std::wstring& local) {
+  if (!foreseen_.TakeProbe(local)) EnsureFileCanBeCreated(local);
+}
+
+void TWorkFolderDownloads::Foresee(const std::wstring& local, const std::wstring& partial) {
+  foreseen_.Foresee(local, partial);
+}
+
+void TWorkFolderDownloads::Unforesee(const std::wstring& local) { foreseen_.Drop(local); }
 
 std::unique_ptr<TPartialFile> TWorkFolderDownloads::Open(const std::wstring& local, const std::wstring& partial,
                                                          bool continues) {
+  // A partial file created ahead is new and empty: right for a body
+  // continued (there is nothing to continue) and for one started afresh.
+  if (TKernelHandle created = foreseen_.TakePartial(local, partial); created.Valid()) {
+    return std::make_unique<TReplacingPartialFile>(local, partial, std::move(created), flusher_);
+  }
   return std::make_unique<TReplacingPartialFile>(local, partial, continues, flusher_);
 }
 
@@ -88,7 +104,8 @@ void TWorkFolderDownloads::WriteAtomically(const std::wstring& path, std::string
 void TWorkFolderDownloads::Remove(const std::wstring& path) { DeleteFileW(path.c_str()); }
 
 std::optional<uint64_t> TWorkFolderDownloads::FreeSpace(const std::wstring& folder) {
-  return FreeSpaceOf(std::filesystem::path(folder));
+  if (!free_space_ || free_space_->Folder() != folder) free_space_.emplace(folder);
+  return free_space_->Bytes();
 }
 
 }  // namespace gs

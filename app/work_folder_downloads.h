@@ -12,8 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/foreseen_downloads.h"
 #include "run/download_files.h"
 #include "win32/system/disk_flusher.h"
+#include "win32/system/folder_free_space.h"
 
 namespace gs {
 
@@ -21,6 +23,8 @@ class TWorkFolderDownloads : public TDownloadFiles {
  public:
   explicit TWorkFolderDownloads(std::function<void()> wake) : flusher_(std::move(wake)) {}
   void EnsureCanBeCreated(const std::wstring& local) override;
+  void Foresee(const std::wstring& local, const std::wstring& partial) override;
+  void Unforesee(const std::wstring& local) override;
   std::unique_ptr<TPartialFile> Open(const std::wstring& local, const std::wstring& partial, bool continues) override;
   std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override;
   void WriteAtomically(const std::wstring& path, std::string_view bytes) override;
@@ -30,6 +34,9 @@ class TWorkFolderDownloads : public TDownloadFiles {
 
  private:
   TDiskFlusher flusher_;
+  TForeseenDownloads foreseen_;
+  // The work folder's, asked before each transfer: one handle for them all.
+  std::optional<TFolderFreeSpace> free_space_;
 };
 
 }  // namespace gs

@@ -31,7 +31,7 @@ std::wstring WithDetail(const std::wstring& text, const std::wstring& detail) {
 TDeltaBuild::TDeltaBuild(const TFetchRequest& request, const TDeltaParts& parts)
     : request_(request),
       parts_(parts),
-      partial_path_(FolderOfPath(request.local) + PartialFileName(request.url)),
+      partial_path_(PartialFilePath(request.local, request.url)),
       info_path_(PartialInfoName(partial_path_)),
       index_hex_(HexText(request.delta->sha256.data(), request.delta->sha256.size())) {}
 

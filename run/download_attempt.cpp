@@ -19,7 +19,7 @@ constexpr int64_t kDescribedAtHeaderBeyond = int64_t{1} << 20;
 TDownloadTry::TDownloadTry(const TFetchRequest& request, TDownloadFiles& files)
     : request_(request),
       files_(files),
-      partial_path_(FolderOfPath(request.local) + PartialFileName(request.url)),
+      partial_path_(PartialFilePath(request.local, request.url)),
       info_path_(PartialInfoName(partial_path_)),
       file_(OpenPartial()),
       // Only bytes kept have a description to read: a missing file costs

@@ -9,6 +9,7 @@
 #include "run/ahead_lines.h"
 #include "run/delta_build.h"
 #include "run/download_attempt.h"
+#include "run/partial_files.h"
 #include "run/transfer_texts.h"
 
 namespace gs {
@@ -41,6 +42,7 @@ struct TDownloadFetcher::TAhead {
   bool given_up = false;  // aborted at its header by the try
   bool shown = false;     // its line waits for it: the label follows it
   bool ended_while_shown = false;
+  bool foreseen = false;  // its files were told it will start
 
   bool Started() const { return attempt != nullptr; }
 };
@@ -237,7 +239,10 @@ TDownloadFetcher::TAhead* TDownloadFetcher::TakeUpAhead(const TFetchRequest& req
     // The lines in between are past: none of them went ahead to be taken up.
     for (size_t past = reached_; past < at; ++past) DropAhead(*ahead_[past]);
     reached_ = at + 1;
-    return ahead_[at]->Started() ? ahead_[at].get() : nullptr;
+    if (ahead_[at]->Started()) return ahead_[at].get();
+    // Whatever its files made ready serves the line's own transfer.
+    ahead_[at]->foreseen = false;
+    return nullptr;
   }
   return nullptr;
 }
@@ -337,6 +342,29 @@ void TDownloadFetcher::Pump(bool may_start) {
     ++outstanding;
     started_end_ = std::max(started_end_, at + 1);
   }
+  ForeseeNext();
+}
+
+void TDownloadFetcher::ForeseeNext() {
+  size_t foreseen = 0;
+  for (size_t at = reached_; at < ahead_.size() && foreseen < kMaxForeseen; ++at) {
+    TAhead& ahead = *ahead_[at];
+    if (ahead.Started() || ahead.passed_over) continue;
+    if (!ahead.foreseen) {
+      // Only the next lines to start: the first whose check has no answer
+      // yet ends the look.
+      const std::optional<bool> must_fetch = ahead.candidate->must_fetch();
+      if (!must_fetch) return;
+      if (!*must_fetch) {
+        ahead.passed_over = true;
+        continue;
+      }
+      const TFetchRequest& request = ahead.candidate->request;
+      parts_.files.Foresee(request.local, PartialFilePath(request.local, request.url));
+      ahead.foreseen = true;
+    }
+    ++foreseen;
+  }
 }
 
 void TDownloadFetcher::StartAhead(TAhead& ahead, TTransfer& transfer) {
@@ -344,11 +372,13 @@ void TDownloadFetcher::StartAhead(TAhead& ahead, TTransfer& transfer) {
   try {
     parts_.files.EnsureCanBeCreated(request.local);
     ahead.attempt = std::make_unique<TDownloadTry>(request, parts_.files);
+    ahead.foreseen = false;  // what was made ready is the try's now
     ahead.attempt->TakeKeptBytes();
   } catch (const Exception&) {
     // Its line meets the same fault and tells it.
     ahead.attempt.reset();
     ahead.passed_over = true;
+    Unforesee(ahead);
     parts_.pool->Release(transfer);
     return;
   }
@@ -387,7 +417,14 @@ void TDownloadFetcher::AbortAhead() {
   }
 }
 
+void TDownloadFetcher::Unforesee(TAhead& ahead) {
+  if (!ahead.foreseen) return;
+  ahead.foreseen = false;
+  parts_.files.Unforesee(ahead.candidate->request.local);
+}
+
 void TDownloadFetcher::DropAhead(TAhead& ahead) {
+  if (!ahead.Started()) Unforesee(ahead);
   if (ahead.transfer) {
     ahead.transfer->Abort();
     CollectAhead(ahead);

@@ -53,6 +53,9 @@ class TDownloadFetcher : public TFileFetcher {
   // Transfers started ahead and not yet taken up by their lines, at most:
   // files finished ahead wait with their partial file open.
   static constexpr size_t kMaxAhead = 32;
+  // Lines whose files are made ready before their transfers start
+  // (TDownloadFiles::Foresee), at most: as many as a server's connections.
+  static constexpr size_t kMaxForeseen = 6;
 
   explicit TDownloadFetcher(const TFetcherParts& parts);
   ~TDownloadFetcher() override;
@@ -97,12 +100,16 @@ class TDownloadFetcher : public TFileFetcher {
   // During every wait: notes transfers ahead that ended and, unless
   // may_start is false, starts new ones.
   void Pump(bool may_start = true);
+  // Has the files make ready the next lines that will start, in line order.
+  void ForeseeNext();
   void StartAhead(TAhead& ahead, TTransfer& transfer);
   void CollectAhead(TAhead& ahead);
   void AbortAhead();
   // The try of a candidate not taken up, its transfer ended: its part kept
   // as for a transfer cut short.
   void DropAhead(TAhead& ahead);
+  // Its files are told that what they made ready for it will not be used.
+  void Unforesee(TAhead& ahead);
 
   TFetcherParts parts_;
   TTransfer* line_transfer_ = nullptr;

@@ -61,6 +61,17 @@ class TDownloadFiles {
   // Raises EFCreateError(local) unless a file of that name could be created
   // or overwritten now; changes nothing.
   virtual void EnsureCanBeCreated(const std::wstring& local) = 0;
+  // The fetcher will soon ask EnsureCanBeCreated(local) and open the
+  // partial file for local: the files may get both ready beside the run
+  // meanwhile (under Wine each look-up of a missing name reads the whole
+  // work folder). Unforesee(local) when that will not come after all:
+  // whatever was made ready goes, as it goes for every name left at the
+  // files' end. Nothing the run can see changes.
+  virtual void Foresee(const std::wstring& local, const std::wstring& partial) {
+    (void)local;
+    (void)partial;
+  }
+  virtual void Unforesee(const std::wstring& local) { (void)local; }
   // Opens a file of its own beside local for a body that is not kept
   // (partial empty), or the partial file of that path, continued or
   // emptied. EFCreateError(local) when it cannot be opened.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/exceptions.h"
+#include "core/path_parts.h"
 #include "core/system/file_stamp.h"
 #include "core/text.h"
 #include "digest/digest_text.h"
@@ -53,6 +54,10 @@ std::wstring PartialFileName(const std::string& url) {
   sha1.Update(url.data(), url.size());
   return std::wstring(kPartialPrefix) + Latin1ToWide(DigestHexText(sha1.Final()).substr(0, kUrlDigits)) +
          std::wstring(kPartialSuffix);
+}
+
+std::wstring PartialFilePath(const std::wstring& local, const std::string& url) {
+  return FolderOfPath(local) + PartialFileName(url);
 }
 
 std::wstring PartialInfoName(const std::wstring& partial_name) { return partial_name + std::wstring(kInfoSuffix); }

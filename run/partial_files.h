@@ -28,6 +28,8 @@ namespace gs {
 // "~gs_<16 hex digits of the URL's SHA-1>.partial": one name per URL, so
 // that however a program ends it leaves at most one partial file per URL.
 std::wstring PartialFileName(const std::string& url);
+// The partial file of url beside local, a full path of the work folder.
+std::wstring PartialFilePath(const std::wstring& local, const std::string& url);
 // The partial file's name with ".info" after it.
 std::wstring PartialInfoName(const std::wstring& partial_name);
 // The partial file's name of a description's name.

@@ -119,10 +119,26 @@ class TMemoryDownloadFiles : public TDownloadFiles {
   // The bytes read of local files as sources, in all.
   uint64_t source_bytes_read = 0;
 
+  // The locals foreseen, and given up, in order; each local's foreseen
+  // partial file; the locals opened, in order.
+  std::vector<std::wstring> foreseen;
+  std::vector<std::wstring> unforeseen;
+  std::map<std::wstring, std::wstring> foreseen_partials;
+  std::vector<std::wstring> opened;
+
   void EnsureCanBeCreated(const std::wstring& local) override {
     if (uncreatable.contains(local)) throw EFCreateError(local);
   }
+  void Foresee(const std::wstring& local, const std::wstring& partial) override {
+    foreseen.push_back(local);
+    foreseen_partials[local] = partial;
+  }
+  void Unforesee(const std::wstring& local) override { unforeseen.push_back(local); }
   std::unique_ptr<TPartialFile> Open(const std::wstring& local, const std::wstring& partial, bool continues) override {
+    opened.push_back(local);
+    if (const auto ahead = foreseen_partials.find(local); ahead != foreseen_partials.end()) {
+      EXPECT_EQ(ahead->second, partial) << "the partial file foreseen is the one opened";
+    }
     return std::make_unique<TMemoryPartial>(files, local, partial, continues, refuse_beyond, flushes);
   }
   std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override {

@@ -98,6 +98,48 @@ TEST(TransfersAhead, ReplaceTheFilesInLineOrderWhateverOrderTheTransfersEndIn) {
   }
 }
 
+// The files of the next lines to start are made ready beside the run, in
+// line order and a few at a time (the first lines start at once); what a
+// run that ends leaves unused is given up.
+TEST(TransfersAhead, HaveTheFilesOfTheNextLinesMadeReadyBeforeTheirTransfersStart) {
+  for (const int fetched : {12, 1}) {
+    SCOPED_TRACE(fetched == 12 ? "every line fetched" : "the run ends after its first line");
+    constexpr int kLines = 12;
+    TAheadRig rig(3);
+    for (int n = 0; n < kLines; ++n) rig.net.answers[UrlOf(n)].push_back(WholeAnswer(BodyOf(n)));
+    const auto count = [](const std::vector<std::wstring>& locals, const std::wstring& local) {
+      return std::count(locals.begin(), locals.end(), local);
+    };
+    rig.wait.each_step = [&] {
+      const auto waiting = std::count_if(rig.files.foreseen.begin(), rig.files.foreseen.end(), [&](const auto& local) {
+        return count(rig.files.opened, local) == 0 && count(rig.files.unforeseen, local) == 0;
+      });
+      EXPECT_LE(static_cast<size_t>(waiting), TDownloadFetcher::kMaxForeseen);
+    };
+    rig.GoAhead(kLines);
+    for (int n = 0; n < fetched; ++n) ASSERT_EQ(rig.Fetch(n).end, TFetchEnd::kWritten) << n;
+    rig.fetcher.EndAhead();
+    ASSERT_FALSE(rig.files.foreseen.empty());
+    int first = 0;
+    while (first < kLines && LocalOf(first) != rig.files.foreseen.front()) ++first;
+    EXPECT_EQ(first, 3) << "the lines that started at once need nothing made ready";
+    if (fetched == kLines) {
+      EXPECT_EQ(rig.files.foreseen.back(), LocalOf(kLines - 1));
+    }
+    for (int n = first; n < first + static_cast<int>(rig.files.foreseen.size()); ++n) {
+      EXPECT_EQ(rig.files.foreseen[n - first], LocalOf(n)) << "in line order";
+    }
+    for (const std::wstring& local : rig.files.foreseen) {
+      EXPECT_EQ(count(rig.files.opened, local) + count(rig.files.unforeseen, local), 1)
+          << "each foreseen file is opened or given up, once";
+      if (count(rig.files.opened, local) == 0) {
+        EXPECT_GE(local, LocalOf(fetched)) << "only lines not fetched are given up";
+      }
+    }
+    EXPECT_EQ(rig.files.foreseen_partials[LocalOf(first)], PartialFilePath(LocalOf(first), UrlOf(first)));
+  }
+}
+
 TEST(TransfersAhead, PutAWholeBodyOnTheDiskBeforeItsLineComes) {
   TAheadRig rig(3);
   rig.files.flushes.slow = true;

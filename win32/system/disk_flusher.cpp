@@ -4,19 +4,19 @@
 
 namespace gs {
 
-bool TFlushJob::Done() const {
+bool TDiskJob::Done() const {
   std::lock_guard lock(mutex_);
   return done_;
 }
 
-DWORD TFlushJob::Wait() {
+DWORD TDiskJob::Wait() {
   std::unique_lock lock(mutex_);
   done_changed_.wait(lock, [this] { return done_; });
   return error_;
 }
 
-void TFlushJob::Run() {
-  const DWORD error = FlushFileBuffers(file_) ? 0 : GetLastError();
+void TDiskJob::Run() {
+  const DWORD error = work_();
   std::lock_guard lock(mutex_);
   error_ = error;
   done_ = true;
@@ -34,8 +34,12 @@ TDiskFlusher::~TDiskFlusher() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-std::shared_ptr<TFlushJob> TDiskFlusher::Flush(HANDLE file) {
-  std::shared_ptr<TFlushJob> job(new TFlushJob(file));
+std::shared_ptr<TDiskJob> TDiskFlusher::Flush(HANDLE file) {
+  return Run([file]() -> DWORD { return FlushFileBuffers(file) ? 0 : GetLastError(); });
+}
+
+std::shared_ptr<TDiskJob> TDiskFlusher::Run(std::function<DWORD()> work) {
+  std::shared_ptr<TDiskJob> job(new TDiskJob(std::move(work)));
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(job);
@@ -47,7 +51,7 @@ std::shared_ptr<TFlushJob> TDiskFlusher::Flush(HANDLE file) {
 
 void TDiskFlusher::Work() {
   for (;;) {
-    std::shared_ptr<TFlushJob> job;
+    std::shared_ptr<TDiskJob> job;
     {
       std::unique_lock lock(mutex_);
       ++idle_;

@@ -1,9 +1,9 @@
-// Puts files' written bytes on the disk (FlushFileBuffers) on threads of
-// its own, so that the thread that wrote them goes on meanwhile: a flush
-// takes milliseconds even for a small file, and far longer for a large one
-// on a slow disk. Several flushes at once let the file system write them in
-// one go (one journal commit for all), so that many small files are not
-// bound by one flush after the other. Windows only.
+// Puts files' written bytes on the disk (FlushFileBuffers), or does other
+// work with files, on threads of its own, so that the thread that wrote them
+// goes on meanwhile: a flush takes milliseconds even for a small file, and
+// far longer for a large one on a slow disk. Several flushes at once let the
+// file system write them in one go (one journal commit for all), so that
+// many small files are not bound by one flush after the other. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -18,8 +18,8 @@
 
 namespace gs {
 
-// One file's flush, as its owner sees it.
-class TFlushJob {
+// One file's flush, or other work, as its owner sees it.
+class TDiskJob {
  public:
   bool Done() const;
   // Waits until it is done; the system's error code, 0 once the bytes are
@@ -28,10 +28,10 @@ class TFlushJob {
 
  private:
   friend class TDiskFlusher;
-  explicit TFlushJob(HANDLE file) : file_(file) {}
+  explicit TDiskJob(std::function<DWORD()> work) : work_(std::move(work)) {}
   void Run();
 
-  const HANDLE file_;
+  const std::function<DWORD()> work_;
   mutable std::mutex mutex_;
   std::condition_variable done_changed_;
   bool done_ = false;
@@ -43,7 +43,7 @@ class TDiskFlusher {
   // Flushes at once, at most: as many as transfers run side by side.
   static constexpr size_t kMaxThreads = 8;
 
-  // on_flushed is called on the flusher's thread after each file.
+  // on_flushed is called on the flusher's thread after each job.
   explicit TDiskFlusher(std::function<void()> on_flushed);
   // Finishes the files queued.
   ~TDiskFlusher();
@@ -51,7 +51,9 @@ class TDiskFlusher {
   TDiskFlusher& operator=(const TDiskFlusher&) = delete;
 
   // Queues the file; its handle must stay open until the job is done.
-  std::shared_ptr<TFlushJob> Flush(HANDLE file);
+  std::shared_ptr<TDiskJob> Flush(HANDLE file);
+  // Queues other work, which gives the system's error code (0: none).
+  std::shared_ptr<TDiskJob> Run(std::function<DWORD()> work);
 
  private:
   void Work();
@@ -59,7 +61,7 @@ class TDiskFlusher {
   const std::function<void()> on_flushed_;
   std::mutex mutex_;
   std::condition_variable queued_;
-  std::deque<std::shared_ptr<TFlushJob>> jobs_;
+  std::deque<std::shared_ptr<TDiskJob>> jobs_;
   size_t idle_ = 0;  // threads waiting for a job
   bool ending_ = false;
   std::vector<std::thread> threads_;  // started as files come

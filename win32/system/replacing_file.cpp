@@ -33,12 +33,30 @@ std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
 
 }  // namespace
 
+// For a missing file, which a first install meets for every file: creates
+// it for a moment and lets the system remove it as the handle closes, so
+// that the probe costs one open and one close (a delete of its own would
+// look the name up again and cost two more). A file created this way is also
+// gone should the program be killed meanwhile.
+bool MissingFileCanBeCreated(const std::wstring& path) {
+  TKernelHandle created(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return created.Valid();
+}
+
+TKernelHandle CreateNewPartialFile(const std::wstring& partial) {
+  return TKernelHandle(CreateFileW(partial.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   0,  // nobody else reads a half-written body
+                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 void EnsureFileCanBeCreated(const std::wstring& path) {
+  if (MissingFileCanBeCreated(path)) return;
   // Opening for writing with no sharing is exactly what the replacement will
   // need: it fails while the game holds the file, for a folder and for a name
   // the file system rejects. One open serves a file that is there and one
-  // that is not: under Wine each look-up of a missing name reads the whole
-  // folder, which holds the game's thousands of files.
+  // that appeared since: under Wine each look-up of a missing name reads the
+  // whole folder, which holds the game's thousands of files.
   TKernelHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE,
                                  0,  // no sharing: fails while the game holds it
                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -72,6 +90,11 @@ TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target))
 TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, bool continues)
     : target_(std::move(target)), temporary_(std::move(partial)) {
   OpenPartial(continues);
+  buffer_.reserve(kWriteBufferSize);
+}
+
+TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, TKernelHandle created)
+    : target_(std::move(target)), temporary_(std::move(partial)), file_(std::move(created)) {
   buffer_.reserve(kWriteBufferSize);
 }
 

@@ -22,6 +22,13 @@ namespace gs {
 // without write sharing (the running game) and a name the file system
 // rejects all fail. Changes nothing on disk.
 void EnsureFileCanBeCreated(const std::wstring& path);
+// True when no file of that name was there and one could be created: the
+// quick half of EnsureFileCanBeCreated, for any thread. False says nothing
+// more; EnsureFileCanBeCreated then tells. Changes nothing on disk.
+bool MissingFileCanBeCreated(const std::wstring& path);
+// Creates the partial file of that name, empty, where there is none; an
+// empty handle when one is there or it cannot be created. For any thread.
+TKernelHandle CreateNewPartialFile(const std::wstring& partial);
 
 class TReplacingFile : public TReceiveStream {
  public:
@@ -32,6 +39,8 @@ class TReplacingFile : public TReceiveStream {
   // bytes continued (Size() then counts them) or, with continues false,
   // emptied. EFCreateError(target) when it cannot be opened.
   TReplacingFile(std::wstring target, std::wstring partial, bool continues);
+  // Receives into that partial file as just created by CreateNewPartialFile.
+  TReplacingFile(std::wstring target, std::wstring partial, TKernelHandle created);
   // Without Commit or Keep, removes the temporary file: the local file stays
   // untouched.
   ~TReplacingFile() override;
@@ -80,7 +89,7 @@ class TReplacingFile : public TReceiveStream {
   int64_t kept_ = 0;          // bytes the file held when it was opened
   bool write_failed_ = false;
   std::vector<char> buffer_;  // bytes received but not yet written
-  std::shared_ptr<TFlushJob> flush_;  // holds file_ open until it is done
+  std::shared_ptr<TDiskJob> flush_;  // holds file_ open until it is done
 };
 
 }  // namespace gs

@@ -31,9 +31,8 @@ LRESULT WithoutEscape(LRESULT dialog_code, LPARAM lparam) {
 }
 
 // The memo's timer for its pending lines: an ID apart from the edit box's own
-// timers, and the longest time a line waits to be shown.
+// timers.
 constexpr UINT_PTR kShowTimerId = 0x6D656D6F;
-constexpr UINT kShowDelayMs = 100;
 
 // Messages through which a reader learns the box's text or its lines.
 bool ReadsText(UINT message) {
@@ -181,7 +180,14 @@ void TMemo::Add(const std::wstring& line) {
   pending_ += L"\r\n";
   // Nobody sees a hidden box: its lines wait for a reader. With no timer to
   // be had, the line goes in at once.
-  if (first && !hidden_ && !SetTimer(handle_, kShowTimerId, kShowDelayMs, nullptr)) ShowPending();
+  if (first && !hidden_ && !SetTimer(handle_, kShowTimerId, ShowDelay(), nullptr)) ShowPending();
+}
+
+UINT TMemo::ShowDelay() const {
+  const ULONGLONG since_shown = GetTickCount64() - shown_at_;
+  const UINT delay = pacing_.DelayMs();
+  // SetTimer takes a zero as its shortest delay.
+  return since_shown >= delay ? 0 : static_cast<UINT>(delay - since_shown);
 }
 
 void TMemo::ShowPending() {
@@ -197,10 +203,13 @@ void TMemo::ShowPending() {
   // and must find nothing pending.
   const std::wstring text = std::move(pending_);
   pending_.clear();
+  const ULONGLONG started = GetTickCount64();
   const int end = GetWindowTextLengthW(handle_);
   SendMessageW(handle_, EM_SETSEL, end, end);
   SendMessageW(handle_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageW(handle_, EM_SCROLLCARET, 0, 0);
+  shown_at_ = GetTickCount64();
+  pacing_.Shown(shown_at_ - started);
 }
 
 void TMemo::DropPending() {

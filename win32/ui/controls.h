@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/show_pacing.h"
 #include "win32/ui/undone_state_repaints.h"
 
 namespace gs {
@@ -87,11 +88,19 @@ class TMemo {
   // into view.
   void ShowPending();
   void DropPending();
+  // How long the next pending lines wait, from now.
+  UINT ShowDelay() const;
 
   HWND handle_ = nullptr;
   // Lines added but not yet in the box, each ending in CR LF. The show timer
   // runs exactly while there are any in a shown box.
   std::wstring pending_;
+  // The time a line waits to be shown while showing is cheap. Under Wine an
+  // insertion into an edit box costs tens of milliseconds whatever its
+  // length: the wait for the next one then follows that cost.
+  static constexpr UINT kShowDelayMs = 100;
+  TShowPacing pacing_{kShowDelayMs};
+  ULONGLONG shown_at_ = 0;
   // A hidden box's whole text as last set, until someone reads it.
   std::optional<std::wstring> replacement_;
   bool hidden_ = false;
