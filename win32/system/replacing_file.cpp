@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "core/exceptions.h"
+#include "win32/system/long_paths.h"
 #include "win32/system/system_error_text.h"
 
 namespace gs {
@@ -31,6 +33,29 @@ std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
   return folder + name;
 }
 
+// The NT form of a path (\??\C:\... or \??\UNC\server\...), which a rename
+// through a handle takes.
+std::wstring NtPathOf(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  if (full.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + full.substr(4);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
+}
+
+// Gives the open file the target's name, replacing a file there; the
+// system's error code, 0 once it is done.
+DWORD RenameOpenFile(HANDLE file, const std::wstring& target) {
+  const std::wstring name = NtPathOf(target);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) ? 0
+                                                                                                    : GetLastError();
+}
+
 }  // namespace
 
 // For a missing file, which a first install meets for every file: creates
@@ -45,9 +70,15 @@ bool MissingFileCanBeCreated(const std::wstring& path) {
 }
 
 TKernelHandle CreateNewPartialFile(const std::wstring& partial) {
-  return TKernelHandle(CreateFileW(partial.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   0,  // nobody else reads a half-written body
-                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  TKernelHandle created(CreateFileW(partial.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                    0,  // nobody else reads a half-written body
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Asking the new file's size has Wine keep what it needs for the writes
+  // (the file's descriptor) ready for whichever thread writes: otherwise
+  // the first write asks the Wine server for it.
+  LARGE_INTEGER size{};
+  if (created.Valid()) GetFileSizeEx(created.Get(), &size);
+  return created;
 }
 
 void EnsureFileCanBeCreated(const std::wstring& path) {
@@ -78,7 +109,7 @@ void EnsureFileCanBeCreated(const std::wstring& path) {
 TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target)) {
   for (unsigned attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
     temporary_ = TemporaryNameBeside(target_, attempt);
-    file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_WRITE,
+    file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE,
                                      0,  // nobody else reads a half-written body
                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file_.Valid() && GetLastError() != ERROR_FILE_EXISTS) break;
@@ -99,7 +130,7 @@ TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, TKerne
 }
 
 void TReplacingFile::OpenPartial(bool continues) {
-  file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE,
+  file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                    0,  // nobody else reads a half-written body
                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_.Valid()) throw EFCreateError(target_);
@@ -229,8 +260,13 @@ void TReplacingFile::Commit() {
   // rename must not leave an empty or partly written file under it.
   if (!flushing && !FlushFileBuffers(file_.Get())) flush_error = GetLastError();
   if (flush_error) RaiseDiskError(flush_error);
+  // Renamed through its own handle: under Wine a rename by name opens the
+  // file again, three more round trips to the Wine server for every file.
+  // Where the system will not, the rename by name has the last word.
+  const bool renamed = RenameOpenFile(file_.Get(), target_) == 0;
   file_.Reset();
-  if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!renamed &&
+      !MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     DeleteFileW(temporary_.c_str());
     RaiseDiskError(error);
