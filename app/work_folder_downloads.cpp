@@ -32,6 +32,7 @@ class TReplacingPartialFile : public TPartialFile {
   void StartFlush() override { file_.StartFlush(flusher_); }
   bool FlushDone() const override { return file_.FlushDone(); }
   void Commit() override { file_.Commit(); }
+  std::optional<TFileStamp> CommittedStamp() const override { return file_.CommittedStamp(); }
   void Keep() override { file_.Keep(); }
 
  private:

@@ -43,8 +43,9 @@ std::optional<TFileDigests> TWorkFolderFiles::ReadyDigests(const std::wstring& p
 
 THeldFile TWorkFolderFiles::ReadAndHold(const std::wstring& path) { return checks_->ReadAndHold(path, wait_); }
 
-void TWorkFolderFiles::Downloaded(const std::wstring& path, const TFileDigests& digests) {
-  checks_->Downloaded(path, digests);
+void TWorkFolderFiles::Downloaded(const std::wstring& path, const TFileDigests& digests,
+                                  const std::optional<TFileStamp>& stamp) {
+  checks_->Downloaded(path, digests, stamp);
 }
 
 std::optional<std::wstring> TWorkFolderFiles::EndChecks() {

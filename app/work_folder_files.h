@@ -27,7 +27,8 @@ class TWorkFolderFiles : public TWorkFiles {
   std::optional<TFileChunks> TakeChunks(const std::wstring& path) override;
   std::optional<TFileDigests> ReadyDigests(const std::wstring& path) override;
   THeldFile ReadAndHold(const std::wstring& path) override;
-  void Downloaded(const std::wstring& path, const TFileDigests& digests) override;
+  void Downloaded(const std::wstring& path, const TFileDigests& digests,
+                  const std::optional<TFileStamp>& stamp) override;
   std::optional<std::wstring> EndChecks() override;
   void DropChecks() override;
   std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override;

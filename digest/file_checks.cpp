@@ -188,11 +188,12 @@ THeldFile TFileChecks::ReadAndHold(const std::wstring& path, TWorkWait& wait) {
   return held;
 }
 
-void TFileChecks::Downloaded(const std::wstring& path, const TFileDigests& digests) {
+void TFileChecks::Downloaded(const std::wstring& path, const TFileDigests& digests,
+                             const std::optional<TFileStamp>& given_stamp) {
   const std::optional<std::string> name = NameOf(path);
   if (!name) return;
   names_of_run_.insert(*name);
-  const std::optional<TFileStamp> stamp = StampNow(path);
+  const std::optional<TFileStamp> stamp = given_stamp ? given_stamp : StampNow(path);
   if (!stamp) {
     records_changed_ |= records_.erase(*name) > 0;
     return;

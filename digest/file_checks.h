@@ -64,8 +64,11 @@ class TFileChecks {
   // end even when the program is told to end meanwhile. Exceptions as
   // DigestsOf but EAbort.
   THeldFile ReadAndHold(const std::wstring& path, TWorkWait& wait);
-  // The file at path was just written in full with these digests.
-  void Downloaded(const std::wstring& path, const TFileDigests& digests);
+  // The file at path was just written in full with these digests; stamp:
+  // its stamp as it was put in place, when the writer took it (nullopt: it
+  // is taken now).
+  void Downloaded(const std::wstring& path, const TFileDigests& digests,
+                  const std::optional<TFileStamp>& stamp = std::nullopt);
   // Ends the run: the record file's new text, when it changed; nothing once
   // the program has been told to end. Records of files written in this run
   // are made to hold first, which may wait up to the margin.

@@ -52,6 +52,8 @@ class TDownloadTry {
   void Carry(TPartialFate fate);
 
   int64_t Size() const { return file_->Size(); }
+  // After a commit: see TPartialFile::CommittedStamp.
+  std::optional<TFileStamp> CommittedStamp() const { return file_->CommittedStamp(); }
   bool ContentMismatch() const { return content_mismatch_; }
   // The digests of the file written: its size and its SHA-1 or, with an
   // exact check, the SHA-256 it was checked by.

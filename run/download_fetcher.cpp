@@ -167,7 +167,7 @@ TFetchResult TDownloadFetcher::Conclude(TDownloadTry& attempt, const TTransferOu
   }
   if (end.end != TFetchEnd::kWritten) return ShowFailure(end.end, TryFailureText(outcome, attempt.ContentMismatch()));
   parts_.view.ShowLabel(ReceivedText(size));
-  return {TFetchEnd::kWritten, attempt.Digests(), {}};
+  return {TFetchEnd::kWritten, attempt.Digests(), {}, attempt.CommittedStamp()};
 }
 
 void TDownloadFetcher::AwaitFlush(TDownloadTry& attempt) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/receive_stream.h"
+#include "core/system/file_stamp.h"
 
 namespace gs {
 
@@ -38,6 +39,9 @@ class TPartialFile : public TReceiveStream {
   // file. EInOutError with the system's reason when it cannot; the local
   // file then stays as it was and the partial file is gone.
   virtual void Commit() = 0;
+  // After a Commit: the local file's stamp as it was put in place, when the
+  // file could take it on the way (nullopt: ask the file system).
+  virtual std::optional<TFileStamp> CommittedStamp() const { return std::nullopt; }
   // Writes out what arrived and closes the file, which stays for a later
   // transfer. EInOutError when the disk refuses the bytes; it is then gone.
   virtual void Keep() = 0;

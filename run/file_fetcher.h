@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/system/file_stamp.h"
 #include "delta/chunking_input.h"
 #include "digest/file_digests.h"
 #include "update_info/chunk_index_lines.h"
@@ -75,6 +76,9 @@ struct TFetchResult {
   // With any other end: the failure as the status label shows it, such as
   // 「通信失敗 : 404 Not Found」, for the status log.
   std::wstring failure_text;
+  // With kWritten, when the fetcher knows it: the stamp of the file written
+  // as it was put in place.
+  std::optional<TFileStamp> stamp = std::nullopt;
 };
 
 class TFileFetcher {

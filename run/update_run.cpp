@@ -202,7 +202,7 @@ std::optional<std::wstring> TUpdateRun::Download(TFetchRequest request) {
     request.continues = true;
     switch (result.end) {
       case TFetchEnd::kWritten:
-        services_.files.Downloaded(request.local, *result.written);
+        services_.files.Downloaded(request.local, *result.written, result.stamp);
         return std::nullopt;
       case TFetchEnd::kFailed: return result.failure_text;
       case TFetchEnd::kWholeInstead:

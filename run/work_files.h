@@ -56,7 +56,9 @@ class TWorkFiles {
   // checked is the file started.
   virtual THeldFile ReadAndHold(const std::wstring& path) = 0;
   // The file was just fetched in full with these digests.
-  virtual void Downloaded(const std::wstring& path, const TFileDigests& digests) = 0;
+  // stamp: the file's as it was put in place, when the fetcher took it.
+  virtual void Downloaded(const std::wstring& path, const TFileDigests& digests,
+                          const std::optional<TFileStamp>& stamp) = 0;
   // Ends the checks of a run that went to its end or ended on an error: the
   // digest records are written when they changed, unless the program has
   // been told to end. A line for the status log when they could not be

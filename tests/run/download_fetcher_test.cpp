@@ -322,6 +322,8 @@ TEST(DownloadFetcher, ReplacesTheFileOnceItsBytesAreOnTheDiskTheWaitGoingOnMeanw
   };
   const TFetchResult result = rig.Fetch();
   EXPECT_EQ(result.end, TFetchEnd::kWritten);
+  ASSERT_TRUE(result.stamp) << "the stamp the file took as it was put in place";
+  EXPECT_EQ(result.stamp->size, std::string(kBody).size());
   EXPECT_EQ(passes_while_flushing, 3);
   EXPECT_EQ(rig.files.files[kLocal], kBody);
   EXPECT_EQ(rig.files.flushes.begun, std::vector<std::wstring>{rig.Partial()});
@@ -368,7 +370,7 @@ class TRunSide : private TUpdateView, private TWorkFiles, private TFileStarter {
   }
   TFileDigests Digests(const std::wstring& path) override { return DigestsOf(files_.files.at(path)); }
   THeldFile ReadAndHold(const std::wstring& path) override { return {Digests(path), nullptr}; }
-  void Downloaded(const std::wstring&, const TFileDigests&) override {}
+  void Downloaded(const std::wstring&, const TFileDigests&, const std::optional<TFileStamp>&) override {}
   std::optional<std::wstring> EndChecks() override { return std::nullopt; }
   void DropChecks() override {}
   std::optional<std::string> Read(const std::wstring& path, uint64_t max_size) override {

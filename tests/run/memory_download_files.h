@@ -68,7 +68,10 @@ class TMemoryPartial : public TPartialFile {
     files_[local_] = bytes_;
     files_.erase(partial_);
     done_ = true;
+    committed_stamp_.emplace();
+    committed_stamp_->size = bytes_.size();
   }
+  std::optional<TFileStamp> CommittedStamp() const override { return committed_stamp_; }
   void Keep() override {
     files_[partial_] = bytes_;
     done_ = true;
@@ -85,6 +88,7 @@ class TMemoryPartial : public TPartialFile {
   bool write_failed_ = false;
   bool flush_begun_ = false;
   bool done_ = false;
+  std::optional<TFileStamp> committed_stamp_;
 };
 
 // A file of the map read as the source of a new version; a read fails at

@@ -92,6 +92,8 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
   std::vector<std::wstring> checked_files;
   std::optional<std::wstring> checks_note;
   std::vector<std::wstring> downloaded;
+  // The stamp each file written was recorded with, as its fetch gave it.
+  std::map<std::wstring, std::optional<TFileStamp>> downloaded_stamps;
   int checks_ended = 0;
   int checks_dropped = 0;
   std::set<std::wstring> given_up;
@@ -175,7 +177,7 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     }
     if (checked && !checked->Matches()) return Failed(L"通信失敗 : 200 not the file");
     files[local] = received.Bytes();
-    return {TFetchEnd::kWritten, DigestsOf(received.Bytes()), {}};
+    return {TFetchEnd::kWritten, DigestsOf(received.Bytes()), {}, StampOf(received.Bytes())};
   }
   static TFetchResult Failed(const std::wstring& text) { return {TFetchEnd::kFailed, std::nullopt, text}; }
 
@@ -201,9 +203,17 @@ class TScriptedRunServices : private TUpdateView, private TFileFetcher, private 
     return DigestsOf(Bytes(path));
   }
   THeldFile ReadAndHold(const std::wstring& path) override { return {DigestsOf(Bytes(path)), nullptr}; }
-  void Downloaded(const std::wstring& path, const TFileDigests& digests) override {
+  void Downloaded(const std::wstring& path, const TFileDigests& digests,
+                  const std::optional<TFileStamp>& stamp) override {
     EXPECT_EQ(digests, DigestsOf(Bytes(path))) << "the digests of the body written";
     downloaded.push_back(path);
+    downloaded_stamps[path] = stamp;
+  }
+  // The stamp a fetch gives a file it wrote: its size tells it.
+  static TFileStamp StampOf(const std::string& bytes) {
+    TFileStamp stamp;
+    stamp.size = bytes.size();
+    return stamp;
   }
   std::optional<std::wstring> EndChecks() override {
     ++checks_ended;

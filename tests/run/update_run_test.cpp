@@ -274,6 +274,9 @@ TEST_F(UpdateRunTest, TheChecksOfTheRunsFilesSpanItsLines) {
   EXPECT_EQ(events.front(), L"log the records could not be used") << "before the first line";
   EXPECT_EQ(scripted_.checked_files, (std::vector<std::wstring>{L"C:\\game\\new.dat", L"C:\\game\\game.exe"}));
   EXPECT_EQ(scripted_.downloaded, std::vector<std::wstring>{L"C:\\game\\new.dat"});
+  const std::optional<TFileStamp> stamp = scripted_.downloaded_stamps[L"C:\\game\\new.dat"];
+  ASSERT_TRUE(stamp) << "recorded with the stamp its fetch took";
+  EXPECT_EQ(stamp->size, 3u);
   EXPECT_EQ(std::pair(scripted_.checks_ended, scripted_.checks_dropped), std::pair(1, 0));
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/exceptions.h"
 #include "win32/system/long_paths.h"
+#include "win32/system/open_file_stamp.h"
 #include "win32/system/system_error_text.h"
 
 namespace gs {
@@ -264,6 +265,7 @@ void TReplacingFile::Commit() {
   // file again, three more round trips to the Wine server for every file.
   // Where the system will not, the rename by name has the last word.
   const bool renamed = RenameOpenFile(file_.Get(), target_) == 0;
+  if (renamed) committed_stamp_ = StampOfOpenFile(file_.Get(), target_);
   file_.Reset();
   if (!renamed &&
       !MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

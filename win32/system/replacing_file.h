@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/receive_stream.h"
+#include "core/system/file_stamp.h"
 #include "win32/system/disk_flusher.h"
 #include "win32/system/handle_owners.h"
 
@@ -58,6 +59,10 @@ class TReplacingFile : public TReceiveStream {
   // taken in use meanwhile); the local file then stays as it was and the
   // temporary file is gone.
   void Commit();
+  // After Commit: the local file's stamp, taken through the file's own
+  // handle right after the rename (no second open by name); nullopt when
+  // the rename went by name or the system could not tell.
+  const std::optional<TFileStamp>& CommittedStamp() const { return committed_stamp_; }
   // Once the body is whole: writes what is left and has flusher put the file
   // on the disk, so that Commit need not wait for the disk; FlushDone tells
   // when that is over. A write that fails now fails again at the commit.
@@ -90,6 +95,7 @@ class TReplacingFile : public TReceiveStream {
   bool write_failed_ = false;
   std::vector<char> buffer_;  // bytes received but not yet written
   std::shared_ptr<TDiskJob> flush_;  // holds file_ open until it is done
+  std::optional<TFileStamp> committed_stamp_;
 };
 
 }  // namespace gs
