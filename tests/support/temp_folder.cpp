@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -40,6 +41,13 @@ std::filesystem::path TempFolder::WriteFile(const std::filesystem::path& name, s
   out.close();
   if (!out) throw std::runtime_error("cannot write " + file.string());
   return file;
+}
+
+std::string ContentOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return in ? content.str() : "<missing>";
 }
 
 std::string RandomBytes(size_t size, uint32_t seed) {

@@ -28,4 +28,7 @@ class TempFolder {
 // size bytes of pseudo-random content, the same for the same seed.
 std::string RandomBytes(size_t size, uint32_t seed);
 
+// The file's bytes, or "<missing>" when it cannot be read.
+std::string ContentOf(const std::filesystem::path& path);
+
 }  // namespace gs::test

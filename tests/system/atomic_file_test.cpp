@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,13 +25,6 @@ namespace fs = std::filesystem;
 constexpr char kName[] = "upinfo_serial.txt";
 constexpr char kOld[] = "GS-ACCEPTED-SERIAL\t20261215\r\n";
 constexpr char kNew[] = "GS-ACCEPTED-SERIAL\t7\r\n";
-
-std::string Content(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return in ? content.str() : "<missing>";
-}
 
 // Every file and folder under folder, subfolders included.
 std::vector<std::string> Names(const fs::path& folder) {
@@ -81,7 +72,7 @@ TEST(AtomicFileTest, TheFileHoldsExactlyTheNewBytes) {
     const fs::path path = folder.Path() / kName;
     if (c.old_content) folder.WriteFile(kName, *c.old_content);
     WriteFileAtomically(path.wstring(), c.bytes);
-    EXPECT_EQ(Content(path), c.bytes);
+    EXPECT_EQ(test::ContentOf(path), c.bytes);
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{kName});
   }
 }
@@ -115,7 +106,7 @@ TEST(AtomicFileTest, AFileThatCannotBeWrittenStaysAsItWas) {
     if (in_use) {
       ASSERT_TRUE(in_use->IsOpen());
     }
-    const std::string before = Content(path);
+    const std::string before = test::ContentOf(path);
     const std::vector<std::string> names = Names(folder.Path());
     try {
       WriteFileAtomically(path.wstring(), kNew);
@@ -123,7 +114,7 @@ TEST(AtomicFileTest, AFileThatCannotBeWrittenStaysAsItWas) {
     } catch (const EFCreateError& error) {
       EXPECT_EQ(error.Message(), EFCreateError(path.wstring()).Message());
     }
-    EXPECT_EQ(Content(path), before);
+    EXPECT_EQ(test::ContentOf(path), before);
     EXPECT_EQ(Names(folder.Path()), names);
   }
 }

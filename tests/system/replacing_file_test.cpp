@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +21,6 @@ namespace gs {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Content(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return in ? content.str() : "<missing>";
-}
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
@@ -49,7 +40,7 @@ TEST(ReplacingFileTest, TheBodyTakesTheLocalNameWithTheStampTheFileSystemGivesLa
     TReplacingFile file(local.wstring(), (folder.Path() / "~gs_1.partial").wstring(), false);
     Receive(file, "new body");
     file.Commit();
-    EXPECT_EQ(Content(local), "new body");
+    EXPECT_EQ(test::ContentOf(local), "new body");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"data.pak"});
     ASSERT_TRUE(file.CommittedStamp());
     EXPECT_EQ(file.CommittedStamp(), FileStampOf(local)) << "the stamp a later run reads";
@@ -68,7 +59,7 @@ TEST(ReplacingFileTest, ALocalFileInUseStaysAsItWasAndThePartialFileGoes) {
   Receive(file, "new version");
   EXPECT_THROW(file.Commit(), EInOutError);
   CloseHandle(game);
-  EXPECT_EQ(Content(local), "running");
+  EXPECT_EQ(test::ContentOf(local), "running");
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"game.exe"});
 }
 
@@ -80,7 +71,7 @@ TEST(ReplacingFileTest, WhatIsMadeReadyAheadLeavesNothingThatWasNotThere) {
   EXPECT_TRUE(MissingFileCanBeCreated(missing.wstring()));
   EXPECT_FALSE(MissingFileCanBeCreated(present.wstring()));
   EXPECT_FALSE(CreateNewPartialFile(present.wstring()).Valid()) << "a partial file there is left to its transfer";
-  EXPECT_EQ(Content(present), "kept bytes");
+  EXPECT_EQ(test::ContentOf(present), "kept bytes");
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"old.dat"});
   {
     TReplacingFile file(missing.wstring(), (folder.Path() / "~gs_3.partial").wstring(),
@@ -88,7 +79,7 @@ TEST(ReplacingFileTest, WhatIsMadeReadyAheadLeavesNothingThatWasNotThere) {
     Receive(file, "made ahead");
     file.Commit();
   }
-  EXPECT_EQ(Content(missing), "made ahead");
+  EXPECT_EQ(test::ContentOf(missing), "made ahead");
   EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"new.dat", "old.dat"}));
 }
 
