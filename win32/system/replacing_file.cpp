@@ -14,8 +14,10 @@
 namespace gs {
 namespace {
 
-// Writes go to the disk in pieces of this size: far fewer system calls than
-// one per received block, and still never the whole body in memory.
+// Writes go to the disk in pieces of up to this size: far fewer system calls
+// than one per received block, and still never the whole body in memory. The
+// buffer grows only as far as a body needs: a small file costs no allocation
+// this large (under Wine, a mapping of its own and its page faults).
 constexpr size_t kWriteBufferSize = 1 << 20;
 
 int DiskErrorCode(DWORD error) {
@@ -116,19 +118,15 @@ TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target))
     if (!file_.Valid() && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (!file_.Valid()) throw EFCreateError(target_);
-  buffer_.reserve(kWriteBufferSize);
 }
 
 TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, bool continues)
     : target_(std::move(target)), temporary_(std::move(partial)) {
   OpenPartial(continues);
-  buffer_.reserve(kWriteBufferSize);
 }
 
 TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, TKernelHandle created)
-    : target_(std::move(target)), temporary_(std::move(partial)), file_(std::move(created)) {
-  buffer_.reserve(kWriteBufferSize);
-}
+    : target_(std::move(target)), temporary_(std::move(partial)), file_(std::move(created)) {}
 
 void TReplacingFile::OpenPartial(bool continues) {
   file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
