@@ -13,6 +13,10 @@ constexpr DWORD kLongestSleepMs = 100;
 }  // namespace
 
 bool TApplicationWait::WaitUntil(const std::function<bool()>& done, TOnToldToEnd on_told_to_end) {
+  // What arrived meanwhile is handed on first, also when done() holds at
+  // once: while lines whose files came ahead follow one another, the
+  // answers on the connections are read and their next transfers start.
+  Application().ProcessMessages();
   while (!done()) {
     if (on_told_to_end == TOnToldToEnd::GiveUp && ToldToEnd()) return false;
     // The buttons as they now are, before the thread sleeps.

@@ -87,8 +87,7 @@ void TSecHash::TBlockTransform::TransformBlock(uint32_t (&hash)[5], const uint8_
 }
 
 TSecHash::TSecHash(TSecHashCompression compression)
-    : FUseShaInstructions(compression == TSecHashCompression::Fastest && ProcessorHasShaInstructions()),
-      FReadBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadSize)) {
+    : FUseShaInstructions(compression == TSecHashCompression::Fastest && ProcessorHasShaInstructions()) {
   InitContext();
 }
 
@@ -161,6 +160,9 @@ void TSecHash::FeedFile(const std::filesystem::path& path, std::initializer_list
     throw ESecHashException();
   }
 
+  // Most digests are of bytes fed as they arrive: the buffer is made only
+  // for the first file (a large allocation costs a mapping of its own).
+  if (!FReadBuffer) FReadBuffer = std::make_unique_for_overwrite<uint8_t[]>(kReadSize);
   for (uint64_t remaining = file->Size(); remaining > 0;) {
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(remaining, kReadSize));
     file->Read(FReadBuffer.get(), piece);

@@ -41,8 +41,8 @@ enum class TSecHashCompression {
 };
 
 // The SHA-1 digest of one message at a time, taken in pieces of any size
-// (InitContext, Update, Final), and of files. Keeps a read buffer for its
-// whole life, so a file's digest allocates nothing.
+// (InitContext, Update, Final), and of files. Keeps the read buffer of its
+// first file for the rest of its life, so later files allocate nothing.
 class TSecHash final : public TDigestInput {
  public:
   // Bytes asked for in one read of a file.
@@ -95,7 +95,7 @@ class TSecHash final : public TDigestInput {
   uint64_t FLength = 0;     // bytes in the message
 
   bool FUseShaInstructions;
-  std::unique_ptr<uint8_t[]> FReadBuffer;  // kReadSize bytes, allocated with the component
+  std::unique_ptr<uint8_t[]> FReadBuffer;  // kReadSize bytes, allocated for the first file
 };
 
 }  // namespace gs

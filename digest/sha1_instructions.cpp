@@ -18,13 +18,24 @@ namespace gs {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-bool ProcessorHasShaInstructions() {
+namespace {
+
+bool AskProcessorForShaInstructions() {
   unsigned eax, ebx, ecx, edx;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
   const bool has_sse41_ssse3 = (ecx & bit_SSE4_1) && (ecx & bit_SSSE3);
   if (!has_sse41_ssse3 || __get_cpuid_max(0, nullptr) < 7) return false;
   __cpuid_count(7, 0, eax, ebx, ecx, edx);
   return (ebx & bit_SHA) != 0;
+}
+
+}  // namespace
+
+// Asked once: under a hypervisor each CPUID traps to it (microseconds), and a
+// digest is made for every file.
+bool ProcessorHasShaInstructions() {
+  static const bool has = AskProcessorForShaInstructions();
+  return has;
 }
 
 namespace {

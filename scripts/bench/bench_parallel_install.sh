@@ -9,9 +9,13 @@
 # curl's, the ratio program/curl and the program's peak memory (VmHWM of
 # its Wine process: what a site of more files costs beyond the status log's
 # lines; SITES="200x65536 2000x65536" RTTS_MS=0 compares two sites of small
-# files). The program is driven from outside by
-# the tests' window driver; the update information comes from the tests'
-# scripted server. Builds the program in a tree of its own first.
+# files). The program is driven from outside by the tests' window driver; the
+# update information comes from the tests' scripted server. Below, Wine's own
+# floor for each site of several files (wine_floor.exe, the same files on
+# the same drive): put in place one after the other by a program that does
+# nothing else, and their renames in line order alone, with the time of one
+# request to the Wine server, which every change of a window or a file costs.
+# Builds the program in a tree of its own first.
 #   WINE_BUILD_DIR  x86_64 Windows build tree (default build/bench-win64)
 #   BENCH_PORT      port of the update server the tree is built with
 #                   (default GS_TEST_PORT, else 50090)
@@ -107,6 +111,28 @@ def curl_run(files, site):
     return seconds
 
 
+def wine_floor(*words):
+    """What the tests' wine_floor program prints for these words: the
+    system's own cost, in seconds or microseconds."""
+    floor = harness.BUILD / "tests" / "whole_program" / "wine_floor.exe"
+    return float(subprocess.run([harness.WINE, str(floor), *words], check=True, capture_output=True,
+                                text=True).stdout)
+
+
+def floor_run(count, size):
+    """Seconds Wine itself takes to put the site's files in place one after
+    the other (created, written, flushed, renamed), and for the renames in
+    line order alone."""
+    seconds = []
+    for mode in ("files", "renames"):
+        folder = work / "floor"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        seconds.append(wine_floor(mode, harness.windows_path(folder), str(count), str(size)))
+        shutil.rmtree(folder)
+    return seconds
+
+
 def connections(before):
     lines = logged()[before:]
     return len(lines), len(set(lines))
@@ -115,9 +141,14 @@ def connections(before):
 harness.wait_for(lambda: subprocess.run(["curl", "-s", "-o", "/dev/null", f"http://127.0.0.1:{nginx_port}/"])
                  .returncode in (0, 22), what="nginx")
 rows = []
+floors = []
 for site_size in os.environ["SITES"].split():
     count, size = (int(part) for part in site_size.split("x"))
     files = make_site(count, size)
+    if count > 1:
+        alone, renames = floor_run(count, size)
+        floors.append(f"{count:5} x {size:>10} B  files one after the other {alone:6.2f} s  "
+                      f"their renames in line order {renames:6.2f} s")
     for rtt in (float(r) for r in os.environ["RTTS_MS"].split()):
         relay = None
         site = f"http://127.0.0.1:{nginx_port}"
@@ -146,5 +177,8 @@ for site_size in os.environ["SITES"].split():
         rows.append(row)
 print("first install, Yes to the MSG box at the end, against curl --parallel --parallel-max 6:")
 for row in rows:
+    print(row)
+print(f"Wine's own floor (wine_floor.exe; a request to the Wine server takes {wine_floor('round_trip'):.0f} us):")
+for row in floors:
     print(row)
 EOF

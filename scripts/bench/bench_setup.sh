@@ -49,14 +49,15 @@ bench_build() {
 }
 
 # bench_window_run_setup: for the benchmarks that drive the program's window
-# through an update run from nginx. Builds the program and the tests' window
-# driver in WINE_BUILD_DIR for the update server on 127.0.0.1:$GS_TEST_PORT,
+# through an update run from nginx. Builds the program, the tests' window
+# driver and wine_floor (the system's own cost for the same files) in
+# WINE_BUILD_DIR for the update server on 127.0.0.1:$GS_TEST_PORT,
 # sets up Wine, makes the work folder $work (with www/ and tmp/) and removes
 # it, nginx ($nginx_pid, once started) and Wine on exit.
 bench_window_run_setup() {
   local base=http://127.0.0.1:$GS_TEST_PORT
-  echo "building game_starter and window_driver in $WINE_BUILD_DIR"
-  GS_BUILD_DIR=$WINE_BUILD_DIR GS_BUILD_TARGETS="game_starter window_driver" \
+  echo "building game_starter, window_driver and wine_floor in $WINE_BUILD_DIR"
+  GS_BUILD_DIR=$WINE_BUILD_DIR GS_BUILD_TARGETS="game_starter window_driver wine_floor" \
     "$GS_ROOT/scripts/setup/build.sh" win64 -DGS_UPDATE_BASE_URL=$base -DGS_SERVICE_SITE_URL=$base/ \
     -DGS_PUBLISHER_KEY= >/dev/null
   source "$GS_ROOT/scripts/setup/wine_env.sh"

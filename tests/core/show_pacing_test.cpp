@@ -5,16 +5,16 @@
 namespace gs {
 namespace {
 
-TEST(ShowPacingTest, WaitsLongEnoughThatShowingTakesATenthOfTheThread) {
+TEST(ShowPacingTest, WaitsLongEnoughThatShowingTakesAtMostItsShareOfTheThread) {
   struct Case {
     const char* name;
     uint64_t last_cost_ms;
     uint32_t delay_ms;
   } cases[] = {
       {"nothing shown yet", 0, 100},
-      {"cheap batches keep the base delay", 5, 100},
-      {"a cost just below the base delay's share", 11, 100},
-      {"a dear batch: shown for 30 ms, free for 270", 30, 270},
+      {"cheap batches keep the base delay", 2, 100},
+      {"a cost just below the base delay's share", 4, 100},
+      {"a dear batch: shown for 30 ms, free for 720", 30, 720},
       {"a very dear batch waits at most a second", 500, 1000},
   };
   for (const auto& c : cases) {
@@ -27,8 +27,8 @@ TEST(ShowPacingTest, WaitsLongEnoughThatShowingTakesATenthOfTheThread) {
 
 TEST(ShowPacingTest, FollowsTheLastBatchOnly) {
   TShowPacing pacing(100);
-  pacing.Shown(40);
-  EXPECT_EQ(pacing.DelayMs(), 360u);
+  pacing.Shown(30);
+  EXPECT_EQ(pacing.DelayMs(), 720u);
   pacing.Shown(2);
   EXPECT_EQ(pacing.DelayMs(), 100u);
 }

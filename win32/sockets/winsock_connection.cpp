@@ -50,7 +50,7 @@ int SocketAddressOf(const TPeerAddress& peer, uint16_t port, sockaddr_storage& a
 
 TWinSockConnection::TWinSockConnection()
     : window_([this](UINT message, WPARAM wparam, LPARAM lparam) { return OnMessage(message, wparam, lparam); }),
-      buffer_(kReadSize) {}
+      buffer_(TReadSize::kSmallest) {}
 
 TWinSockConnection::~TWinSockConnection() { StopRaceTimer(); }
 
@@ -281,7 +281,7 @@ void TWinSockConnection::SendPending() {
 
 bool TWinSockConnection::ReadOnce() {
   if (phase_ != TSocketPhase::kConnected) return false;
-  const int received = recv(Socket(), buffer_.data(), static_cast<int>(buffer_.size()), 0);
+  const int received = Receive();
   if (received > 0) return Deliver(static_cast<size_t>(received));
   if (received == SOCKET_ERROR) {
     const int error = WSAGetLastError();
@@ -298,7 +298,7 @@ void TWinSockConnection::ReadToEnd() {
   // end of the answer.
   for (;;) {
     if (phase_ != TSocketPhase::kConnected) return;
-    const int received = recv(Socket(), buffer_.data(), static_cast<int>(buffer_.size()), 0);
+    const int received = Receive();
     if (received > 0) {
       if (!Deliver(static_cast<size_t>(received))) return;
       continue;
@@ -307,6 +307,14 @@ void TWinSockConnection::ReadToEnd() {
     upper_->Closed();
     return;
   }
+}
+
+int TWinSockConnection::Receive() {
+  const size_t wanted = read_size_.Next();
+  if (buffer_.size() < wanted) buffer_.resize(wanted);
+  const int received = recv(Socket(), buffer_.data(), static_cast<int>(wanted), 0);
+  if (received >= 0) read_size_.Received(static_cast<size_t>(received));
+  return received;
 }
 
 bool TWinSockConnection::Deliver(size_t size) {

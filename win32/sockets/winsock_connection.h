@@ -16,6 +16,7 @@
 
 #include "httpcli/connect_race.h"
 #include "httpcli/connection_link.h"
+#include "httpcli/read_size.h"
 #include "win32/sockets/host_lookup.h"
 #include "win32/sockets/socket_handle.h"
 #include "win32/sockets/socket_window.h"
@@ -33,13 +34,9 @@ enum class TSocketPhase {
 
 class TWinSockConnection : public TConnectionLink {
  public:
-  // Reads from the socket in pieces of up to this size, into a buffer held
-  // for the component's life. Every read costs a round trip through the
-  // system's socket layer (under Wine, 1 GiB over loopback took 6 s in
-  // 64 KiB reads and under 1 s in 8 MiB ones), so the reads are as large as
-  // the socket's buffer lets them be; the body is still handed on in blocks
-  // of at most 8,190 bytes.
-  static constexpr size_t kReadSize = 8 * 1024 * 1024;
+  // Reads from the socket are sized by TReadSize; the buffer grows to the
+  // largest asked and is held for the component's life. The body is still
+  // handed on in blocks of at most 8,190 bytes.
   static constexpr size_t kSocketBufferSize = 4 * 1024 * 1024;
 
   // What the timer of the race posts, and where.
@@ -84,6 +81,8 @@ class TWinSockConnection : public TConnectionLink {
   // Reads once; false when the connection has ended or was dropped.
   bool ReadOnce();
   void ReadToEnd();
+  // One recv of the size TReadSize asks, which learns what it gave.
+  int Receive();
   // Hands bytes to the link above; false when it dropped or replaced the
   // connection meanwhile.
   bool Deliver(size_t size);
@@ -111,6 +110,7 @@ class TWinSockConnection : public TConnectionLink {
   HANDLE race_timer_ = nullptr;
   TRaceWake race_wake_{};
   std::string pending_;   // bytes sent that the socket has not taken yet
+  TReadSize read_size_;
   std::vector<char> buffer_;
 };
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <vector>
 
+#include "core/buffer_pool.h"
 #include "core/exceptions.h"
 #include "win32/system/long_paths.h"
 #include "win32/system/open_file_stamp.h"
@@ -14,9 +15,17 @@
 namespace gs {
 namespace {
 
-// Writes go to the disk in pieces of this size: far fewer system calls than
-// one per received block, and still never the whole body in memory.
+// Writes go to the disk in pieces of up to this size: far fewer system calls
+// than one per received block, and still never the whole body in memory. The
+// buffer grows only as far as a body needs: a small file costs no allocation
+// this large (under Wine, a mapping of its own and its page faults).
 constexpr size_t kWriteBufferSize = 1 << 20;
+
+// As many buffers as bodies are written out at once, and a few more.
+TBufferPool& WriteBuffers() {
+  static TBufferPool pool(16);
+  return pool;
+}
 
 int DiskErrorCode(DWORD error) {
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? 101 : static_cast<int>(error);
@@ -24,6 +33,18 @@ int DiskErrorCode(DWORD error) {
 
 // A failed read, write or replacement, with the system's reason for the user.
 [[noreturn]] void RaiseDiskError(DWORD error) { throw EInOutError(DiskErrorCode(error), SystemErrorText(error)); }
+
+// Writes every byte at the file's position; the system's error code, 0 once
+// all are written.
+DWORD WriteAll(HANDLE file, const char* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    DWORD piece = 0;
+    if (!WriteFile(file, bytes + done, static_cast<DWORD>(size - done), &piece, nullptr)) return GetLastError();
+    done += piece;
+  }
+  return 0;
+}
 
 std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
@@ -116,19 +137,15 @@ TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target))
     if (!file_.Valid() && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (!file_.Valid()) throw EFCreateError(target_);
-  buffer_.reserve(kWriteBufferSize);
 }
 
 TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, bool continues)
     : target_(std::move(target)), temporary_(std::move(partial)) {
   OpenPartial(continues);
-  buffer_.reserve(kWriteBufferSize);
 }
 
 TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, TKernelHandle created)
-    : target_(std::move(target)), temporary_(std::move(partial)), file_(std::move(created)) {
-  buffer_.reserve(kWriteBufferSize);
-}
+    : target_(std::move(target)), temporary_(std::move(partial)), file_(std::move(created)) {}
 
 void TReplacingFile::OpenPartial(bool continues) {
   file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
@@ -174,6 +191,7 @@ void TReplacingFile::ReadKept(const std::function<void(const char* data, size_t 
 
 TReplacingFile::~TReplacingFile() {
   EndFlush();
+  WriteBuffers().Give(std::move(buffer_));
   if (file_.Valid()) {
     file_.Reset();
     DeleteFileW(temporary_.c_str());
@@ -182,6 +200,7 @@ TReplacingFile::~TReplacingFile() {
 
 void TReplacingFile::Write(const char* data, size_t size) {
   EndFlush();
+  if (buffer_.capacity() == 0) buffer_ = WriteBuffers().Take();
   if (buffer_.size() + size > kWriteBufferSize) Flush();
   if (size >= kWriteBufferSize) {
     buffer_.assign(data, data + size);
@@ -210,17 +229,11 @@ void TReplacingFile::Truncate(int64_t size) {
 }
 
 void TReplacingFile::Flush() {
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    DWORD piece = 0;
-    DWORD wanted = static_cast<DWORD>(buffer_.size() - done);
-    if (!WriteFile(file_.Get(), buffer_.data() + done, wanted, &piece, nullptr)) {
-      write_failed_ = true;
-      RaiseDiskError(GetLastError());
-    }
-    done += piece;
+  if (const DWORD error = WriteAll(file_.Get(), buffer_.data(), buffer_.size())) {
+    write_failed_ = true;
+    RaiseDiskError(error);
   }
-  written_ += static_cast<int64_t>(done);
+  written_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
 }
 
@@ -238,12 +251,16 @@ void TReplacingFile::Keep() {
 
 void TReplacingFile::StartFlush(TDiskFlusher& flusher) {
   if (flush_) return;
-  try {
-    Flush();
-  } catch (const EInOutError&) {
-    return;  // the commit writes and fails again
-  }
-  flush_ = flusher.Flush(file_.Get());
+  // The last bytes are written on the flusher's thread too: for a file of a
+  // MiB, copying them into the system's cache is a fair part of its cost.
+  written_ += static_cast<int64_t>(buffer_.size());
+  flush_ = flusher.Run([file = file_.Get(), bytes = std::move(buffer_)]() mutable -> DWORD {
+    const DWORD error = WriteAll(file, bytes.data(), bytes.size());
+    WriteBuffers().Give(std::move(bytes));
+    if (error) return error;
+    return FlushFileBuffers(file) ? 0 : GetLastError();
+  });
+  buffer_.clear();
 }
 
 DWORD TReplacingFile::EndFlush() {

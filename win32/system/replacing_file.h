@@ -63,9 +63,9 @@ class TReplacingFile : public TReceiveStream {
   // handle right after the rename (no second open by name); nullopt when
   // the rename went by name or the system could not tell.
   const std::optional<TFileStamp>& CommittedStamp() const { return committed_stamp_; }
-  // Once the body is whole: writes what is left and has flusher put the file
+  // Once the body is whole: has flusher write what is left and put the file
   // on the disk, so that Commit need not wait for the disk; FlushDone tells
-  // when that is over. A write that fails now fails again at the commit.
+  // when that is over. A write or flush that fails then fails the commit.
   void StartFlush(TDiskFlusher& flusher);
   bool FlushDone() const { return !flush_ || flush_->Done(); }
   // Writes out what arrived and closes the temporary file, which stays for a

@@ -61,11 +61,12 @@ class TButton {
 // text redraws its scroll bars at once, which costs milliseconds, and an
 // update run logs a line or two for every line of its update information
 // file. Where an insertion costs more (tens of milliseconds under Wine), the
-// next one waits longer, up to a second (TShowPacing). Whoever reads the box's text (WM_GETTEXT, also from another process)
-// sees every line added so far at once; a hidden box puts its lines in only
-// for such a reader. The window finds the object by its
-// address, so the object stays where it is from Create on; lines not shown
-// yet when the window is destroyed are dropped with it.
+// next one waits longer, up to a second (TShowPacing). Whoever reads the
+// box's text (WM_GETTEXT, also from another process) sees every line added
+// so far at once; a hidden box puts its lines in only for such a reader. The
+// window finds the object by its address, so the object stays where it is
+// from Create on; lines not shown yet when the window is destroyed are
+// dropped with it.
 class TMemo {
  public:
   enum class Visibility { Shown, Hidden };
