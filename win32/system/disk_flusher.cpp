@@ -34,10 +34,6 @@ TDiskFlusher::~TDiskFlusher() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-std::shared_ptr<TDiskJob> TDiskFlusher::Flush(HANDLE file) {
-  return Run([file]() -> DWORD { return FlushFileBuffers(file) ? 0 : GetLastError(); });
-}
-
 std::shared_ptr<TDiskJob> TDiskFlusher::Run(std::function<DWORD()> work) {
   std::shared_ptr<TDiskJob> job(new TDiskJob(std::move(work)));
   {

@@ -50,9 +50,8 @@ class TDiskFlusher {
   TDiskFlusher(const TDiskFlusher&) = delete;
   TDiskFlusher& operator=(const TDiskFlusher&) = delete;
 
-  // Queues the file; its handle must stay open until the job is done.
-  std::shared_ptr<TDiskJob> Flush(HANDLE file);
-  // Queues other work, which gives the system's error code (0: none).
+  // Queues work with files (a flush, say), which gives the system's error
+  // code (0: none); the files it uses must stay open until the job is done.
   std::shared_ptr<TDiskJob> Run(std::function<DWORD()> work);
 
  private:

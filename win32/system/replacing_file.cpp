@@ -46,6 +46,13 @@ DWORD WriteAll(HANDLE file, const char* bytes, size_t size) {
   return 0;
 }
 
+// A file a body is written into: nobody else opens it while it is written,
+// and DELETE lets it take the local file's name through its own handle.
+TKernelHandle OpenBodyFile(const std::wstring& path, DWORD access, DWORD disposition) {
+  return TKernelHandle(CreateFileW(path.c_str(), access | DELETE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr));
+}
+
 std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
   static std::atomic<unsigned> counter{0};
   size_t folder_end = target.find_last_of(L"\\/");
@@ -92,9 +99,7 @@ bool MissingFileCanBeCreated(const std::wstring& path) {
 }
 
 TKernelHandle CreateNewPartialFile(const std::wstring& partial) {
-  TKernelHandle created(CreateFileW(partial.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                    0,  // nobody else reads a half-written body
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  TKernelHandle created = OpenBodyFile(partial, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
   // Asking the new file's size has Wine keep what it needs for the writes
   // (the file's descriptor) ready for whichever thread writes: otherwise
   // the first write asks the Wine server for it.
@@ -131,9 +136,7 @@ void EnsureFileCanBeCreated(const std::wstring& path) {
 TReplacingFile::TReplacingFile(std::wstring target) : target_(std::move(target)) {
   for (unsigned attempt = 0; attempt < 100 && !file_.Valid(); ++attempt) {
     temporary_ = TemporaryNameBeside(target_, attempt);
-    file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_WRITE | DELETE,
-                                     0,  // nobody else reads a half-written body
-                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file_ = OpenBodyFile(temporary_, GENERIC_WRITE, CREATE_NEW);
     if (!file_.Valid() && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (!file_.Valid()) throw EFCreateError(target_);
@@ -148,9 +151,7 @@ TReplacingFile::TReplacingFile(std::wstring target, std::wstring partial, TKerne
     : target_(std::move(target)), temporary_(std::move(partial)), file_(std::move(created)) {}
 
 void TReplacingFile::OpenPartial(bool continues) {
-  file_ = TKernelHandle(CreateFileW(temporary_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                   0,  // nobody else reads a half-written body
-                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  file_ = OpenBodyFile(temporary_, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   if (!file_.Valid()) throw EFCreateError(target_);
   LARGE_INTEGER size{};
   const bool sized = GetFileSizeEx(file_.Get(), &size);
